@@ -1,0 +1,688 @@
+// Plugin management: the plugin table and the current plugin, loading one
+// plugin, discovery, the lifecycle, messages, features and error reporting,
+// and the delivery lists that hang off each plugin record.
+
+#include "TVEKPrivate.h"
+
+#include <TVEK/TVEKPlugin.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+std::vector<PluginRecord> gAllPlugins;
+int gDispatchedPlugin = 0;
+std::vector<int> gCurrentAircraftPluginIDS;
+bool gScheduleReload = false;
+TVEKDeliveryHead orphaned;
+
+// ---- Lifecycle hook sequences ------------------------------------------------
+//
+// Every subsystem's per-plugin hooks, in the order in which they run around
+// the plugin's own entry points. This is the one place that fixes the order;
+// a subsystem adds its hook here when it lands:
+//   enabling, before the enable entry point:   display, instances
+//   end of enabling, with the enabled state:   display window sync
+//   disabling, before the disable entry point: display (pre), instances,
+//                                              camera, planes
+//   disabling, after the disable entry point:  display (post)
+//   unloading, after the stop entry point:     commands, display, instances,
+//                                              flight loops, camera, menus,
+//                                              planes, datarefs, scenery, maps
+namespace {
+
+using PluginHook = void (*)(int plugin);
+using PluginStateHook = void (*)(int plugin, int enabled);
+
+template <typename Hook, typename... Hooks>
+constexpr auto HookSequence(Hooks... hooks) {
+    return std::array<Hook, sizeof...(Hooks)>{hooks...};
+}
+
+constexpr auto kEnableHooks = HookSequence<PluginHook>();
+constexpr auto kEnabledStateHooks = HookSequence<PluginStateHook>();
+constexpr auto kDisableHooks = HookSequence<PluginHook>();
+constexpr auto kPostDisableHooks = HookSequence<PluginHook>();
+constexpr auto kCleanupHooks = HookSequence<PluginHook>();
+
+template <typename Sequence, typename... Args>
+void RunHooks(const Sequence& hooks, Args... args) {
+    for (auto hook : hooks) hook(args...);
+}
+
+}  // namespace
+
+// ---- Deliveries --------------------------------------------------------------
+
+void TVEKDelivery::LinkAfter(TVEKDelivery* head) {
+    next = head->next;
+    prev = head;
+    if (next) next->prev = this;
+    head->next = this;
+}
+
+void TVEKDelivery::Unlink() {
+    if (prev) prev->next = next;
+    if (next) next->prev = prev;
+    next = nullptr;
+    prev = nullptr;
+}
+
+TVEKDelivery* TVEKDeliveryHead::PopFront() {
+    TVEKDelivery* first = next;
+    if (first) first->Unlink();
+    return first;
+}
+
+void TVEKDeliveryHead::TakeListOf(TVEKDeliveryHead& other) noexcept {
+    plugin = other.plugin;
+    next = other.next;
+    prev = nullptr;
+    if (next) next->prev = this;
+    other.next = nullptr;
+}
+
+TVEKDeliveryHead& TVEKDeliveryHead::operator=(TVEKDeliveryHead&& other) noexcept {
+    if (this != &other) TakeListOf(other);
+    return *this;
+}
+
+namespace {
+
+// The plugin's requests still in flight: their results will be released
+// when they arrive, since nobody is left to receive them.
+void OrphanPendingDeliveries(int plugin) {
+    while (TVEKDelivery* d = gAllPlugins[plugin].pending.PopFront()) {
+        d->plugin = -1;
+        d->LinkAfter(&orphaned);
+    }
+}
+
+void CancelDeferredDeliveries(int plugin) {
+    while (TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront()) {
+        d->plugin = -1;
+        d->DeliverToPlugin(true);
+    }
+}
+
+}  // namespace
+
+// ---- Plugin table and the current plugin -------------------------------------
+
+int TVEKGetDispatchedPlugin() { return gDispatchedPlugin; }
+
+StDispatchCallback::StDispatchCallback(int plugin) : saved(gDispatchedPlugin) {
+    if (gAllPlugins.empty() && plugin == 0)
+        enabled = true;
+    else
+        enabled = TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled;
+    gDispatchedPlugin = plugin;
+}
+
+namespace {
+
+PluginRecord MakeHostRecord() {
+    PluginRecord host;
+    host.name = "Velkor";
+    host.path = "brendal.velkor.velkor";
+    host.description = "Velkor flight simulator";
+    host.receiveFunc = gHooks->receiveMessage;
+    host.enabled = true;
+    return host;
+}
+
+bool CurrentPluginUsesNativePaths() {
+    return TVEKIsValidPlugin(gDispatchedPlugin) &&
+           TVEKHasFeatureInternal(gDispatchedPlugin, kFeatureUseNativePaths) != 0;
+}
+
+}  // namespace
+
+TVEK_API TVEKPluginID TVEKGetMyID(void) { return gDispatchedPlugin; }
+
+TVEK_API int TVEKCountPlugins(void) { return TVEKPluginCount(); }
+
+TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) { return index; }
+
+TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
+    if (!path) return -1;
+    std::string wanted = path;
+    if (!CurrentPluginUsesNativePaths()) TVEKOldToUTF8(wanted);
+    for (int id = 0; id < TVEKPluginCount(); ++id)
+        if (gAllPlugins[id].path == wanted) return id;
+    return -1;
+}
+
+TVEK_API TVEKPluginID TVEKFindPluginBySignature(const char* signature) {
+    if (!signature) return -1;
+    for (int id = 0; id < TVEKPluginCount(); ++id)
+        if (gAllPlugins[id].signature == signature) return id;
+    return -1;
+}
+
+TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFilePath,
+                                char* outSignature, char* outDescription) {
+    if (!TVEKIsValidPlugin(plugin)) return;
+    const PluginRecord& record = gAllPlugins[plugin];
+    constexpr int kInfoSize = 256;
+    if (outName) strcpytrunc(outName, record.name.c_str(), kInfoSize);
+    if (outFilePath) {
+        std::string path = record.path;
+        if (!CurrentPluginUsesNativePaths()) TVEKUTF8ToOld(path);
+        strcpytrunc(outFilePath, path.c_str(), kInfoSize);
+    }
+    if (outSignature) strcpytrunc(outSignature, record.signature.c_str(), kInfoSize);
+    if (outDescription) strcpytrunc(outDescription, record.description.c_str(), kInfoSize);
+}
+
+TVEK_API int TVEKIsPluginEnabled(TVEKPluginID plugin) {
+    return TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled ? 1 : 0;
+}
+
+TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
+    const int id = gDispatchedPlugin;
+    if (id == -1) return "[NO_PLUGIN_ID]";
+    if (id < 0) return "[Bad plugin ID low]";
+    if (id >= TVEKPluginCount()) return "[Bad plugin ID high]";
+    return gAllPlugins[id].name.c_str();
+}
+
+// ---- Loading one plugin ----------------------------------------------------------
+
+namespace {
+
+void LogDlerror() {
+    TVEKLog("dlerror:");
+    if (const char* text = dlerror()) TVEKLog(text);
+    TVEKLog("\n");
+}
+
+// The name a plugin goes by while it starts: its path after the last
+// "plugins" folder, which is the part that tells plugins apart.
+std::string ProvisionalName(const std::string& path) {
+    const std::size_t at = path.rfind("plugins");
+    if (at == std::string::npos) return path;
+    const std::size_t from = at + 8;
+    return from <= path.size() ? path.substr(from) : std::string();
+}
+
+// A start buffer holds whatever the plugin wrote up to its first zero byte,
+// and never more than the buffer itself.
+constexpr std::size_t kStartBufferSize = 256;
+std::string StartText(const char* buffer) {
+    return std::string(buffer, strnlen(buffer, kStartBufferSize));
+}
+
+void ForgetAircraftPlugin(int plugin) {
+    std::erase(gCurrentAircraftPluginIDS, plugin);
+}
+
+// Gives up everything a plugin holds. The stop entry point runs only for a
+// plugin that started; the subsystems' cleanups run for every plugin that
+// got as far as its start, since it may have registered things there.
+void ReleasePlugin(int plugin, bool callStop) {
+    OrphanPendingDeliveries(plugin);
+    CancelDeferredDeliveries(plugin);
+    if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
+        StCurrentPlugin scope(plugin);
+        stop();
+    }
+    RunHooks(kCleanupHooks, plugin);
+    PluginRecord& record = gAllPlugins[plugin];
+    if (record.module) TVEKUnloadDLL(record.module);
+    record.module = nullptr;
+    record.ForgetEntryPoints();
+}
+
+void RemoveLastRecord() {
+    const int last = TVEKPluginCount() - 1;
+    OrphanPendingDeliveries(last);
+    CancelDeferredDeliveries(last);
+    gAllPlugins.pop_back();
+}
+
+}  // namespace
+
+void* TVEKLoadDLL(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    std::fclose(file);
+    void* handle = dlopen(path, RTLD_NOW);
+    if (!handle) LogDlerror();
+    return handle;
+}
+
+void TVEKUnloadDLL(void* handle) { dlclose(handle); }
+
+void* TVEKFindSymbol(void* handle, const char* name, int logFailure) {
+    if (!handle) return nullptr;
+    dlerror();  // a stale error must not be taken for this lookup's
+    void* symbol = dlsym(handle, name);
+    if (!symbol && logFailure) LogDlerror();
+    return symbol;
+}
+
+int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin) {
+    void* module = TVEKLoadDLL(path.c_str());
+    if (!module) {
+        if (logMissing)
+            TVEKLog("Failed: " + path +
+                    ".  (This file is missing, not a DLL or could not be loaded due to another "
+                    "missing DLL.)\n\n");
+        return -1;
+    }
+
+    auto start = reinterpret_cast<TVEKStartFunc>(TVEKFindSymbol(module, "TvekPluginStart", 1));
+    auto stop = reinterpret_cast<TVEKStopFunc>(TVEKFindSymbol(module, "TvekPluginStop", 1));
+    auto enable = reinterpret_cast<TVEKEnableFunc>(TVEKFindSymbol(module, "TvekPluginEnable", 1));
+    auto disable =
+        reinterpret_cast<TVEKDisableFunc>(TVEKFindSymbol(module, "TvekPluginDisable", 1));
+    auto receive =
+        reinterpret_cast<TVEKReceiveFunc>(TVEKFindSymbol(module, "TvekPluginReceiveMessage", 1));
+    if (!start) {
+        TVEKLog("Failed: " + path +
+                ".  (This file is a loadable DLL but is missing the TvekPluginStart "
+                "callback.)\n\n");
+        TVEKUnloadDLL(module);
+        return -1;
+    }
+
+    const int id = TVEKPluginCount();
+    gDispatchedPlugin = id;
+    PluginRecord record;
+    record.module = module;
+    record.name = ProvisionalName(path);
+    record.path = path;
+    record.description = path;
+    record.stopFunc = stop;
+    record.enableFunc = enable;
+    record.disableFunc = disable;
+    record.receiveFunc = receive;
+    gAllPlugins.push_back(std::move(record));
+    if (isAircraftPlugin) gCurrentAircraftPluginIDS.push_back(id);
+
+    char name[kStartBufferSize] = {};
+    char signature[kStartBufferSize] = {};
+    char description[kStartBufferSize] = {};
+    if (!start(name, signature, description)) {
+        TVEKLog("Failed: " + path +
+                ". (The plugin refused to start by returning 0 from TvekPluginStart.)\n\n");
+        gDispatchedPlugin = 0;
+        ForgetAircraftPlugin(id);
+        ReleasePlugin(id, false);
+        RemoveLastRecord();
+        return -1;
+    }
+    gDispatchedPlugin = 0;
+
+    const std::string startedSignature = StartText(signature);
+    for (int other = 0; other <= id; ++other) {
+        if (gAllPlugins[other].signature != startedSignature) continue;
+        gDispatchedPlugin = id;
+        UnloadOnePlugin(id);
+        gDispatchedPlugin = 0;
+        ForgetAircraftPlugin(id);
+        RemoveLastRecord();
+        TVEKLog("Warning: " + path + " Signature: " + startedSignature +
+                ". (A version of this plugin is already loaded.)\n");
+        return -1;
+    }
+
+    PluginRecord& started = gAllPlugins[id];
+    started.name = StartText(name);
+    started.path = path;
+    started.signature = startedSignature;
+    started.description = StartText(description);
+    TVEKLog("Loaded: " + path + " (" + startedSignature + ").\n\n");
+    return id;
+}
+
+int LoadFatPlugin(const std::string& folderName, const std::string& folderPath,
+                  int isAircraftPlugin) {
+    const std::string places[] = {
+        folderPath + "/lin_x64/" + folderName + ".tvk",
+        folderPath + "/64/lin.tvk",
+        folderPath + "/lin.tvk",
+    };
+    for (const std::string& place : places) {
+        const int id = LoadOnePlugin(place, 0, isAircraftPlugin);
+        if (id != -1) return id;
+    }
+    return -1;
+}
+
+// ---- Discovery -------------------------------------------------------------------
+
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix) {
+    if (name.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
+                      [](unsigned char a, unsigned char b) {
+                          return std::toupper(a) == std::toupper(b);
+                      });
+}
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Ascending unsigned byte order: std::string compares like memcmp, and a
+// name sorts before every longer name it begins.
+std::vector<std::string> ListSorted(const std::string& folder, const char* pattern) {
+    std::vector<std::string> names;
+    TVEKFetchDirectoryContents(folder.c_str(), pattern, names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+constexpr const char* kAdminPlugin = "PluginAdmin";
+constexpr const char* kNeverLoadedFolders[] = {"PluginAdmin", "TVEK.framework",
+                                               "TvekWidgets.framework"};
+
+}  // namespace
+
+void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
+                                std::vector<std::string>& names) {
+    DIR* dir = opendir(folder);
+    if (!dir) return;
+    const std::string wanted = pattern;
+    const std::string suffix = !wanted.empty() && wanted[0] == '*' ? wanted.substr(1) : wanted;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (wanted == "DIR") {
+            const std::string full = std::string(folder) + "/" + name;
+            struct stat status;
+            if (stat(full.c_str(), &status) != 0) {
+                std::printf("name %s, errno %d\n", name.c_str(), errno);
+                continue;
+            }
+            if (S_ISDIR(status.st_mode)) names.push_back(name);
+        } else if (wanted == "*.*" || EndsWithIgnoringCase(name, suffix)) {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+}
+
+void TVEKFindAndLoadPlugins(const char* systemPath) {
+    gDispatchedPlugin = 0;
+    gAllPlugins.push_back(MakeHostRecord());
+
+    const std::string folder = std::string(systemPath) + "Resources/plugins";
+    TVEKLog("Fetching plugins for " + folder + "\n\n");
+    const std::vector<std::string> libraries = ListSorted(folder, "*.tvk");
+
+    LoadFatPlugin(kAdminPlugin, folder + "/" + kAdminPlugin, 0);
+
+    for (const std::string& name : libraries) {
+        if (Contains(name, kAdminPlugin)) continue;
+        if (gHooks->version >= 4) gHooks->showLoadingText(("Loading Plugin: " + name).c_str());
+        LoadOnePlugin(folder + "/" + name, 1, 0);
+    }
+
+    for (const std::string& name : ListSorted(folder, "DIR")) {
+        if (std::any_of(std::begin(kNeverLoadedFolders), std::end(kNeverLoadedFolders),
+                        [&](const char* part) { return Contains(name, part); }))
+            continue;
+        LoadFatPlugin(name, folder + "/" + name, 0);
+    }
+}
+
+namespace {
+
+// The folder plugins of a plugins folder, in sorted order; nothing is logged
+// when there are none. Returns the ids that loaded.
+std::vector<int> LoadFolderPlugins(const std::string& folder, int isAircraftPlugin) {
+    std::vector<int> loaded;
+    const std::vector<std::string> names = ListSorted(folder, "DIR");
+    if (names.empty()) return loaded;
+    TVEKLog("Fetching plugins for " + folder + "\n\n");
+    for (const std::string& name : names) {
+        const int id = LoadFatPlugin(name, folder + "/" + name, isAircraftPlugin);
+        if (id != -1) loaded.push_back(id);
+    }
+    return loaded;
+}
+
+}  // namespace
+
+void TVEKFindAndLoadAcfPlugins(const char* aircraftFolder) {
+    LoadFolderPlugins(std::string(aircraftFolder) + "/plugins", 1);
+}
+
+void TVEKFindAndLoadSceneryPlugins(const char* sceneryPath) {
+    for (int id : LoadFolderPlugins(std::string(sceneryPath) + "plugins", 0))
+        TVEKEnablePlugin(id);
+}
+
+bool TVEKIsAcfPlugin(int plugin) {
+    return std::find(gCurrentAircraftPluginIDS.begin(), gCurrentAircraftPluginIDS.end(),
+                     plugin) != gCurrentAircraftPluginIDS.end();
+}
+
+// ---- Lifecycle ---------------------------------------------------------------------
+
+TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
+    if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
+    if (!gAllPlugins[plugin].enabled) {
+        RunHooks(kEnableHooks, plugin);
+        if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
+            int result;
+            {
+                StCurrentPlugin scope(plugin);
+                // It counts as enabled while its enable entry point runs.
+                gAllPlugins[plugin].enabled = true;
+                result = enable();
+                gAllPlugins[plugin].enabled = result != 0;
+            }
+            if (!result) {
+                RunHooks(kEnabledStateHooks, plugin, 0);
+                return 0;
+            }
+        } else {
+            gAllPlugins[plugin].enabled = true;
+        }
+    }
+    {
+        StCurrentPlugin scope(plugin);
+        while (TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront()) d->DeliverToPlugin(false);
+    }
+    const int enabled = gAllPlugins[plugin].enabled ? 1 : 0;
+    RunHooks(kEnabledStateHooks, plugin, enabled);
+    return enabled;
+}
+
+TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
+    if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins[plugin].enabled) return;
+    RunHooks(kDisableHooks, plugin);
+    gAllPlugins[plugin].enabled = false;
+    if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
+        StCurrentPlugin scope(plugin);
+        disable();
+    }
+    RunHooks(kPostDisableHooks, plugin);
+}
+
+TVEK_API void TVEKReloadPlugins(void) { gScheduleReload = true; }
+
+void TVEKEnableAllPlugins() {
+    for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
+}
+
+void TVEKDisableAllPlugins() {
+    for (int id = 0; id < TVEKPluginCount(); ++id) TVEKDisablePlugin(id);
+}
+
+void UnloadOnePlugin(int plugin) { ReleasePlugin(plugin, true); }
+
+void TVEKUnloadPlugins() {
+    for (int id = 1; id < TVEKPluginCount(); ++id) UnloadOnePlugin(id);
+    while (!gAllPlugins.empty()) RemoveLastRecord();
+}
+
+void TVEKEnableACFPlugins() {
+    // By index: an enable entry point may change the list.
+    for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
+        TVEKEnablePlugin(gCurrentAircraftPluginIDS[i]);
+}
+
+void TVEKDisableACFPlugins() {
+    for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
+        TVEKDisablePlugin(gCurrentAircraftPluginIDS[i]);
+}
+
+void TVEKUnloadAcfPlugin() {
+    for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
+        if (TVEKIsValidPlugin(gCurrentAircraftPluginIDS[i]))
+            UnloadOnePlugin(gCurrentAircraftPluginIDS[i]);
+    while (!gAllPlugins.empty() && TVEKIsAcfPlugin(TVEKPluginCount() - 1)) RemoveLastRecord();
+    gCurrentAircraftPluginIDS.clear();
+}
+
+namespace {
+
+// The folder of the user's aircraft; none when the host's path has no '/'.
+std::optional<std::string> UserAircraftFolder() {
+    char path[256] = {};
+    char file[256] = {};
+    gHooks->getNthAircraftModel(0, path, file);
+    path[sizeof(path) - 1] = '\0';
+    const std::string aircraft = path;
+    const std::size_t slash = aircraft.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return aircraft.substr(0, slash);
+}
+
+}  // namespace
+
+void TVEKReloadPluginsInternal() {
+    gScheduleReload = false;
+    for (int id = 0; id < TVEKPluginCount(); ++id) TVEKDisablePlugin(id);
+    TVEKUnloadAcfPlugin();
+    TVEKUnloadPlugins();
+    if (gHooks->version >= 3)
+        gHooks->showReloadDialog("Please place your new plugin in the plugins folder.",
+                                 "I will then reload all plugins.", "", "");
+    char systemPath[512] = {};
+    gHooks->getSystemPath(systemPath);
+    systemPath[sizeof(systemPath) - 1] = '\0';
+    TVEKFindAndLoadPlugins(systemPath);
+    if (const auto aircraftFolder = UserAircraftFolder())
+        TVEKFindAndLoadAcfPlugins(aircraftFolder->c_str());
+    for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
+}
+
+// ---- Messages ------------------------------------------------------------------------
+
+TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* param) {
+    const int sender = gDispatchedPlugin;
+    int first = plugin;
+    int last = plugin;
+    if (plugin == -1) {
+        first = 0;
+        last = TVEKPluginCount() - 1;
+    } else if (!TVEKIsValidPlugin(plugin)) {
+        return;
+    }
+    for (int target = first; target <= last; ++target) {
+        // A receiver may have changed the table; read it again for each target.
+        if (!TVEKIsValidPlugin(target)) break;
+        TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
+        if (!receive) continue;
+        StDispatchCallback scope(target);
+        if (scope.enabled) receive(sender, message, param);
+    }
+}
+
+// ---- Features ------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kFeatureNames[kFeatureCount] = {
+    "TVEK_WANTS_REFLECTIONS",
+    "TVEK_USE_NATIVE_PATHS",
+    "TVEK_USE_NATIVE_WIDGET_WINDOWS",
+};
+
+int FindFeature(const char* name) {
+    if (!name) return -1;
+    for (int feature = 0; feature < kFeatureCount; ++feature)
+        if (std::strcmp(name, kFeatureNames[feature]) == 0) return feature;
+    return -1;
+}
+
+constexpr const char* kIllegalFeature = "Illegal feature name passed to TVEKEnableFeature";
+
+}  // namespace
+
+TVEK_API int TVEKHasFeature(const char* feature) { return FindFeature(feature) >= 0 ? 1 : 0; }
+
+TVEK_API int TVEKIsFeatureEnabled(const char* feature) {
+    const int number = FindFeature(feature);
+    if (number < 0) {
+        TVEKSendError(kIllegalFeature);
+        return 0;
+    }
+    return TVEKHasFeatureInternal(gDispatchedPlugin, number);
+}
+
+TVEK_API void TVEKEnableFeature(const char* feature, int enable) {
+    const int number = FindFeature(feature);
+    if (number < 0) {
+        TVEKSendError(kIllegalFeature);
+        return;
+    }
+    if (TVEKIsValidPlugin(gDispatchedPlugin)) gAllPlugins[gDispatchedPlugin].features[number] = enable;
+}
+
+TVEK_API void TVEKEnumerateFeatures(TVEKFeatureEnumerator_f enumerator, void* refcon) {
+    if (!enumerator) return;
+    for (const char* name : kFeatureNames) enumerator(name, refcon);
+}
+
+int TVEKHasFeatureInternal(int plugin, int feature) {
+    if (!TVEKIsValidPlugin(plugin) || feature < 0 || feature >= kFeatureCount) return 0;
+    return gAllPlugins[plugin].features[feature];
+}
+
+int TVEKNeedPathConvert() { return CurrentPluginUsesNativePaths() ? 0 : 1; }
+
+// ---- Error reporting -------------------------------------------------------------------
+
+TVEK_API void TVEKSetErrorCallback(TVEKError_f callback) {
+    if (TVEKIsValidPlugin(gDispatchedPlugin)) gAllPlugins[gDispatchedPlugin].errorFunc = callback;
+}
+
+void TVEKSendError(const char* message) {
+    if (TVEKHasError()) gAllPlugins[gDispatchedPlugin].errorFunc(message);
+}
+
+int TVEKHasError() {
+    return TVEKIsValidPlugin(gDispatchedPlugin) && gAllPlugins[gDispatchedPlugin].errorFunc ? 1
+                                                                                            : 0;
+}
+
+void TVEKLogPluginWarning(const char* message) {
+    if (TVEKIsValidPlugin(gDispatchedPlugin))
+        TVEKLog("[" + gAllPlugins[gDispatchedPlugin].name + "]: ");
+    else
+        TVEKLog("[unknown]: ");
+    TVEKLog(message ? message : "");
+    TVEKLog("\n");
+}
+
+bool TVEKHasAssertHandler() { return gHooks && gHooks->assertionHandler; }
+
+void TVEKFailAssertion(const char* condition, const char* file, int line) {
+    if (TVEKHasAssertHandler()) gHooks->assertionHandler(condition, file, line);
+}

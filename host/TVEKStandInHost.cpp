@@ -1,0 +1,526 @@
+#include "TVEKStandInHost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace tvek_host {
+
+namespace {
+
+StandInHost* gCurrent = nullptr;
+
+// The frame's events, in the order a simulator sends them.
+constexpr int kEventFlightLoops = 0;
+constexpr int kEventLateFlightLoops = 10;
+constexpr int kEventHeldCommands = 9;
+
+// Fake handles lie in a range that nothing maps: a library that dereferences
+// one crashes at once instead of reading something plausible.
+constexpr std::uintptr_t kFakeHandleBase = 0x7e570000;
+constexpr std::uintptr_t kFakeHandleStep = 0x10;
+
+constexpr int kPathBufferSize = 512;
+constexpr int kAircraftBufferSize = 256;
+constexpr int kRectValues = 4;
+constexpr int kPointValues = 3;
+
+template <typename... A>
+std::string Join(const A&... args) {
+    std::string text;
+    ((text += (text.empty() ? "" : ", ") + FormatArg(args)), ...);
+    return text;
+}
+
+template <typename T>
+std::string FormatValues(const T* values, int count) {
+    if (!values) return FormatArg(static_cast<const void*>(nullptr));
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) text += (i ? ", " : "") + FormatArg(values[i]);
+    return text + "]";
+}
+
+std::string FormatButtons(const int* buttons) {
+    int count = 0;
+    while (buttons && buttons[count] != 0) ++count;
+    return FormatValues(buttons, count);
+}
+
+// Like the library's own truncating copy: at most size - 1 bytes and a NUL.
+void CopyTruncated(char* destination, const std::string& text, int size) {
+    if (!destination) return;
+    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(destination, text.data(), length);
+    destination[length] = '\0';
+}
+
+template <typename T>
+void Zero(T* values, int count) {
+    if (values) std::fill(values, values + count, T());
+}
+
+}  // namespace
+
+// The slot stand-ins. Each one first leaves its outputs filled, then records
+// the call (so that an observer sees what the library will see), then answers.
+struct Slots {
+    // A pass-through slot's function is called with the export's arguments and
+    // its result is read as whatever the export returns: returning both an
+    // integer and a float puts a value in the integer and the floating-point
+    // result registers alike, so every export reads 0 unless told otherwise.
+    struct PassThroughResult {
+        std::intptr_t integer;
+        float real;
+    };
+
+    template <int Slot>
+    static PassThroughResult PassThrough() {
+        StandInHost* host = StandInHost::Current();
+        PassThroughResult result{0, 0.0f};
+        if (!host) return result;
+        host->Record(Slot, {});
+        host->ResultFor(Slot, result.integer);
+        host->FloatResultFor(Slot, result.real);
+        return result;
+    }
+
+    template <size_t... N>
+    static void FillWithPassThroughs(TVEKHostHooks& hooks, std::index_sequence<N...>) {
+        const TVEKHostPassThrough_f slots[] = {
+            reinterpret_cast<TVEKHostPassThrough_f>(&PassThrough<static_cast<int>(N) + 1>)...};
+        static_assert(sizeof slots == TVEK_HOST_HOOKS_SIZE - offsetof(TVEKHostHooks, getScreenSize));
+        std::memcpy(reinterpret_cast<char*>(&hooks) + offsetof(TVEKHostHooks, getScreenSize),
+                    slots, sizeof slots);
+    }
+
+    template <typename R>
+    static R Answer(const StandInHost& host, int slot, R fallback) {
+        if constexpr (std::is_floating_point_v<R>) {
+            float value;
+            return host.FloatResultFor(slot, value) ? value : fallback;
+        } else {
+            std::intptr_t value;
+            if (!host.ResultFor(slot, value)) return fallback;
+            if constexpr (std::is_pointer_v<R>)
+                return reinterpret_cast<R>(value);
+            else
+                return static_cast<R>(value);
+        }
+    }
+
+    // Records its arguments and returns 0, false or null.
+    template <int Slot, typename R, typename... A>
+    static R Neutral(A... args) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return R();
+        host->Record(Slot, Join(args...));
+        if constexpr (!std::is_void_v<R>) return Answer(*host, Slot, R());
+    }
+
+    template <int Slot, typename R, typename... A>
+    static void SetNeutral(R (*&field)(A...)) {
+        field = &Neutral<Slot, R, A...>;
+    }
+
+    static void* NewHandleFor(int slot, std::string args) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return nullptr;
+        host->Record(slot, std::move(args));
+        std::intptr_t value;
+        return host->ResultFor(slot, value) ? reinterpret_cast<void*>(value) : host->NewHandle();
+    }
+
+    // ---- Screen, mouse and camera ----
+
+    template <int Slot>
+    static void GetMouseLocation(int* x, int* y, int flag) {
+        Zero(x, 1);
+        Zero(y, 1);
+        if (StandInHost* host = StandInHost::Current()) host->Record(Slot, Join(x, y, flag));
+    }
+
+    static void ReadCameraPosition(float* x, float* y, float* z, float* pitch, float* heading,
+                                   float* roll, float* zoom) {
+        for (float* value : {x, y, z, pitch, heading, roll, zoom}) Zero(value, 1);
+        if (StandInHost* host = StandInHost::Current())
+            host->Record(TVEK_STANDIN_SLOT(readCameraPosition),
+                         Join(x, y, z, pitch, heading, roll, zoom));
+    }
+
+    static float GetElapsedTime() {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0.0f;
+        host->Record(TVEK_STANDIN_SLOT(getElapsedTime), {});
+        return host->ElapsedTime();
+    }
+
+    // ---- Instances, aircraft, buttons ----
+
+    static void* CreateInstance(const char** datarefs, void* object) {
+        return NewHandleFor(TVEK_STANDIN_SLOT(createInstance), Join(datarefs, object));
+    }
+
+    static void GetNthAircraftModel(int plane, char* path, char* fileName) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        bool user = plane == 0;
+        CopyTruncated(path, user ? host->aircraftPath_ : std::string(), kAircraftBufferSize);
+        CopyTruncated(fileName, user ? host->aircraftFile_ : std::string(), kAircraftBufferSize);
+        host->Record(TVEK_STANDIN_SLOT(getNthAircraftModel), Join(plane, static_cast<void*>(path), static_cast<void*>(fileName)));
+    }
+
+    static void ButtonAction(const int* buttons, int a, int b) {
+        if (StandInHost* host = StandInHost::Current())
+            host->Record(TVEK_STANDIN_SLOT(buttonAction),
+                         FormatButtons(buttons) + ", " + Join(a, b));
+    }
+
+    // ---- Paths, versions, log, messages ----
+
+    static void GetSystemPath(char* path) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        CopyTruncated(path, host->systemPath_, kPathBufferSize);
+        host->Record(TVEK_STANDIN_SLOT(getSystemPath), Join(static_cast<void*>(path)));
+    }
+
+    static void GetPrefsPath(char* path) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        CopyTruncated(path, host->prefsPath_, kPathBufferSize);
+        host->Record(TVEK_STANDIN_SLOT(getPrefsPath), Join(static_cast<void*>(path)));
+    }
+
+    static void GetVersions(int* hostVersion, int* hostID) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        if (hostVersion) *hostVersion = host->hostVersion_;
+        if (hostID) *hostID = host->hostID_;
+        host->Record(TVEK_STANDIN_SLOT(getVersions), Join(hostVersion, hostID));
+    }
+
+    static void DebugString(const char* text) {
+        if (StandInHost* host = StandInHost::Current()) host->AppendLog(text);
+    }
+
+    static void ReceiveMessage(int sender, int message, void* param) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        std::string text = Join(sender, message, param);
+        host->AppendMessage(text);
+        host->Record(TVEK_STANDIN_SLOT(receiveMessage), std::move(text));
+    }
+
+    // ---- Menus ----
+
+    static void* CreateMenu(void* parent, int position, const char* name) {
+        return NewHandleFor(TVEK_STANDIN_SLOT(createMenu), Join(parent, position, name));
+    }
+
+    static int NewItemFor(int slot, std::string args) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(slot, std::move(args));
+        std::intptr_t value;
+        return host->ResultFor(slot, value) ? static_cast<int>(value) : ++host->lastItemID_;
+    }
+
+    static int AppendMenuItem(void* menu, const char* name) {
+        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItem), Join(menu, name));
+    }
+
+    static int AppendMenuItemWithCommand(void* menu, const char* name, void* command) {
+        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItemWithCommand), Join(menu, name, command));
+    }
+
+    // ---- Windows ----
+
+    template <int Slot>
+    static void GetRect(void* window, int* lbrt) {
+        Zero(lbrt, kRectValues);
+        if (StandInHost* host = StandInHost::Current()) host->Record(Slot, Join(window, lbrt));
+    }
+
+    template <int Slot>
+    static void SetRect(void* window, const int* lbrt) {
+        if (StandInHost* host = StandInHost::Current())
+            host->Record(Slot, Join(window) + ", " + FormatValues(lbrt, kRectValues));
+    }
+
+    static void GetWindowGeometryVR(void* window, int* width, int* height) {
+        Zero(width, 1);
+        Zero(height, 1);
+        if (StandInHost* host = StandInHost::Current())
+            host->Record(TVEK_STANDIN_SLOT(getWindowGeometryVR), Join(window, width, height));
+    }
+
+    // ---- Maps ----
+
+    static int CreateMapLayer(void* layer, const char* map, int kind, int showToggle,
+                              const char* name) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(createMapLayer), Join(layer, map, kind, showToggle, name));
+        return Answer(*host, TVEK_STANDIN_SLOT(createMapLayer), 1);
+    }
+
+    // ---- Commands ----
+
+    static void* FindCommand(const char* name, const char* description, int create) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return nullptr;
+        host->Record(TVEK_STANDIN_SLOT(findCommand), Join(name, description, create));
+        std::intptr_t value;
+        if (host->ResultFor(TVEK_STANDIN_SLOT(findCommand), value))
+            return reinterpret_cast<void*>(value);
+        return host->CommandHandle(name);
+    }
+
+    // ---- Probes and objects ----
+
+    static int CreateProbe() {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(createProbe), {});
+        std::intptr_t value;
+        return host->ResultFor(TVEK_STANDIN_SLOT(createProbe), value) ? static_cast<int>(value)
+                                                                      : ++host->lastProbe_;
+    }
+
+    static int ProbeTerrainXYZ(int probe, const float* xyz, float* r1, float* r2, float* r3,
+                               int* result) {
+        for (float* values : {r1, r2, r3}) Zero(values, kPointValues);
+        Zero(result, 1);
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(probeTerrainXYZ),
+                     Join(probe) + ", " + FormatValues(xyz, kPointValues) + ", " +
+                         Join(r1, r2, r3, result));
+        return Answer(*host, TVEK_STANDIN_SLOT(probeTerrainXYZ), 0);
+    }
+
+    static void* LoadObject(const char* path) {
+        return NewHandleFor(TVEK_STANDIN_SLOT(loadObject), Join(path));
+    }
+
+    static void LoadObjectAsync(const char* path, StandInHost::AsyncLoadDone done, void* ref) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->asyncLoads_.push_back({done, ref});
+        host->Record(TVEK_STANDIN_SLOT(loadObjectAsync),
+                     Join(path, reinterpret_cast<const void*>(done), ref));
+    }
+
+    static void Fill(TVEKHostHooks& h) {
+        FillWithPassThroughs(h, std::make_index_sequence<TVEK_HOST_HOOKS_SLOT_COUNT>());
+
+#define TVEK_NEUTRAL(field) SetNeutral<TVEK_STANDIN_SLOT(field)>(h.field)
+        TVEK_NEUTRAL(takeKeyboardFocus);
+        TVEK_NEUTRAL(destroyInstance);
+        TVEK_NEUTRAL(instanceSetPosition);
+        TVEK_NEUTRAL(instanceSetData);
+        TVEK_NEUTRAL(instanceEnable);
+        TVEK_NEUTRAL(instanceDisable);
+        TVEK_NEUTRAL(setAircraftModel);
+        TVEK_NEUTRAL(countAircraft);
+        TVEK_NEUTRAL(reinitUsersPlane);
+        TVEK_NEUTRAL(setMenuItemName);
+        TVEK_NEUTRAL(destroyMenu);
+        TVEK_NEUTRAL(removeMenuItem);
+        TVEK_NEUTRAL(createWindow);
+        TVEK_NEUTRAL(destroyWindow);
+        TVEK_NEUTRAL(getWindowIsVisible);
+        TVEK_NEUTRAL(hideWindow);
+        TVEK_NEUTRAL(showWindow);
+        TVEK_NEUTRAL(windowIsPoppedOut);
+        TVEK_NEUTRAL(windowIsInVR);
+        TVEK_NEUTRAL(bringWindowToFront);
+        TVEK_NEUTRAL(isWindowInFront);
+        TVEK_NEUTRAL(setWindowGeometryVR);
+        TVEK_NEUTRAL(destroyMapLayer);
+        TVEK_NEUTRAL(showReloadDialog);
+        TVEK_NEUTRAL(showLoadingText);
+        TVEK_NEUTRAL(assertionHandler);
+        TVEK_NEUTRAL(commandBegin);
+        TVEK_NEUTRAL(commandContinue);
+        TVEK_NEUTRAL(commandEnd);
+        TVEK_NEUTRAL(drawObjects);
+        TVEK_NEUTRAL(unloadObject);
+        TVEK_NEUTRAL(getMagneticVariation);
+        TVEK_NEUTRAL(loadDataFile);
+        TVEK_NEUTRAL(saveDataFile);
+#undef TVEK_NEUTRAL
+
+        h.getMouseLocation = &GetMouseLocation<TVEK_STANDIN_SLOT(getMouseLocation)>;
+        h.getMouseLocationGlobal = &GetMouseLocation<TVEK_STANDIN_SLOT(getMouseLocationGlobal)>;
+        h.createInstance = &CreateInstance;
+        h.getElapsedTime = &GetElapsedTime;
+        h.readCameraPosition = &ReadCameraPosition;
+        h.getNthAircraftModel = &GetNthAircraftModel;
+        h.buttonAction = &ButtonAction;
+        h.getSystemPath = &GetSystemPath;
+        h.getPrefsPath = &GetPrefsPath;
+        h.getVersions = &GetVersions;
+        h.debugString = &DebugString;
+        h.receiveMessage = &ReceiveMessage;
+        h.createMenu = &CreateMenu;
+        h.appendMenuItem = &AppendMenuItem;
+        h.appendMenuItemWithCommand = &AppendMenuItemWithCommand;
+        h.getWindowGeometry = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometry)>;
+        h.setWindowGeometry = &SetRect<TVEK_STANDIN_SLOT(setWindowGeometry)>;
+        h.getWindowGeometryOS = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometryOS)>;
+        h.setWindowGeometryOS = &SetRect<TVEK_STANDIN_SLOT(setWindowGeometryOS)>;
+        h.getWindowGeometryVR = &GetWindowGeometryVR;
+        h.createMapLayer = &CreateMapLayer;
+        h.findCommand = &FindCommand;
+        h.createProbe = &CreateProbe;
+        h.probeTerrainXYZ = &ProbeTerrainXYZ;
+        // Typed as pass-throughs, but the library itself reads what these two
+        // return or hand back, so they get stand-ins that answer.
+        h.loadObject = reinterpret_cast<TVEKHostPassThrough_f>(&LoadObject);
+        h.loadObjectAsync = reinterpret_cast<TVEKHostPassThrough_f>(&LoadObjectAsync);
+    }
+};
+
+// ---- StandInHost -------------------------------------------------------------
+
+StandInHost::StandInHost() {
+    if (gCurrent) throw std::logic_error("another StandInHost is alive");
+    hooks_.version = 4;
+    hooks_.size = TVEK_HOST_HOOKS_SIZE;
+    Slots::Fill(hooks_);
+    gCurrent = this;
+}
+
+StandInHost::~StandInHost() {
+    if (initialized_) Shutdown();
+    gCurrent = nullptr;
+}
+
+StandInHost* StandInHost::Current() { return gCurrent; }
+
+void StandInHost::SetSystemPath(std::string path) { systemPath_ = std::move(path); }
+void StandInHost::SetPrefsPath(std::string path) { prefsPath_ = std::move(path); }
+
+void StandInHost::SetVersions(int hostVersion, int hostID) {
+    hostVersion_ = hostVersion;
+    hostID_ = hostID;
+}
+
+void StandInHost::SetUserAircraft(std::string path, std::string fileName) {
+    aircraftPath_ = std::move(path);
+    aircraftFile_ = std::move(fileName);
+}
+
+void StandInHost::SetElapsedTime(float seconds) { elapsed_ = seconds; }
+
+void StandInHost::SetResult(int slot, std::intptr_t value) { results_[slot] = value; }
+void StandInHost::SetFloatResult(int slot, float value) { floatResults_[slot] = value; }
+
+bool StandInHost::ResultFor(int slot, std::intptr_t& value) const {
+    auto found = results_.find(slot);
+    if (found == results_.end()) return false;
+    value = found->second;
+    return true;
+}
+
+bool StandInHost::FloatResultFor(int slot, float& value) const {
+    auto found = floatResults_.find(slot);
+    if (found == floatResults_.end()) return false;
+    value = found->second;
+    return true;
+}
+
+void* StandInHost::NewHandle() {
+    ++lastHandle_;
+    return reinterpret_cast<void*>(kFakeHandleBase + kFakeHandleStep * lastHandle_);
+}
+
+void* StandInHost::CommandHandle(const char* name) {
+    if (!name) return nullptr;
+    void*& handle = commands_[name];
+    if (!handle) handle = NewHandle();
+    return handle;
+}
+
+std::vector<SlotCall> StandInHost::CallsTo(int slot) const {
+    std::vector<SlotCall> found;
+    for (const SlotCall& call : calls_)
+        if (call.slot == slot) found.push_back(call);
+    return found;
+}
+
+void StandInHost::ClearCalls() { calls_.clear(); }
+
+int StandInHost::CompleteAsyncLoads(bool failed) {
+    std::vector<AsyncLoad> loads;
+    loads.swap(asyncLoads_);
+    for (const AsyncLoad& load : loads) load.done(failed ? nullptr : NewHandle(), load.ref);
+    return static_cast<int>(loads.size());
+}
+
+int StandInHost::Initialize() {
+    initialized_ = true;
+    return TVEKInitializePlugins(systemPath_.c_str(), &hooks_, this);
+}
+
+void StandInHost::RunFrames(int frames, float dt) {
+    for (int frame = 0; frame < frames; ++frame) {
+        elapsed_ += dt;
+        TVEKEventHook(kEventFlightLoops, 0, elapsed_);
+        TVEKEventHook(kEventLateFlightLoops, 0, elapsed_);
+        TVEKEventHook(kEventHeldCommands, 0, elapsed_);
+    }
+}
+
+void StandInHost::Shutdown() {
+    initialized_ = false;
+    TVEKShutdownPlugins();
+}
+
+void StandInHost::Record(int slot, std::string args) {
+    SlotCall call{slot, std::move(args)};
+    calls_.push_back(call);
+    if (observer_) {
+        // A copy: the observer may replace itself.
+        auto observer = observer_;
+        observer(call);
+    }
+}
+
+void StandInHost::AppendLog(const char* text) {
+    if (text) {
+        log_ += text;
+        if (echo_) {
+            std::fputs(text, echo_);
+            std::fflush(echo_);
+        }
+    }
+    Record(TVEK_STANDIN_SLOT(debugString), FormatArg(text));
+}
+
+// ---- Formatting ------------------------------------------------------------------
+
+std::string FormatArg(int value) { return std::to_string(value); }
+
+std::string FormatArg(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string FormatArg(const char* text) {
+    if (!text) return "(null)";
+    return std::string("\"") + text + "\"";
+}
+
+std::string FormatArg(const void* pointer) {
+    if (!pointer) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+
+}  // namespace tvek_host

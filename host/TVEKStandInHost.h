@@ -1,0 +1,157 @@
+// A stand-in for the simulator: fills a TVEKHostHooks table with working
+// stand-ins for every slot and records each call the library makes, so that
+// tests can check which slots were called, with which arguments, in which
+// order. One stand-in is active at a time (the slots are plain C functions).
+//
+// What the slots answer: 37/38 the system and preferences paths, 39 the
+// versions, 25 the clock, 29 the user's aircraft (plane 0; other planes get
+// empty texts), 41 appends to Log(), 44 appends to Messages(). Slots that
+// return a host handle (19 instances, 45 menus, 99 commands, 105 objects)
+// return distinct non-null fake handles that must never be dereferenced;
+// slot 99 returns the same handle for the same command name, whatever the
+// create flag. Slots 46/47 return distinct item ids and 103 distinct probe
+// numbers, both counting from 1. Slot 70 answers 1 (layer made). Slot 109
+// keeps each asynchronous load until CompleteAsyncLoads(). Every other slot
+// returns 0, false or null and fills its outputs with zeros. SetResult()
+// changes what a slot returns.
+#pragma once
+
+#include <TVEK/TVEKHost.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A table field's slot number, from the table's own layout:
+// TVEK_STANDIN_SLOT(debugString) is 41.
+#define TVEK_STANDIN_SLOT(field) static_cast<int>(offsetof(TVEKHostHooks, field) / 8)
+
+namespace tvek_host {
+
+// One call of a slot by the library, its arguments formatted as text:
+// ints in decimal, floats with %g, texts in double quotes ("(null)" for a
+// null text), pointers as 0x... or "null", separated by ", ".
+// Texts are quoted as they are, without escapes. Output buffers and
+// out-pointers are shown as pointers; the input arrays of slots 36 (the
+// button list, without its ending 0), 57 and 59 (left, bottom, right, top)
+// and 104 (the position) are shown by their values, as "[1, 2, 3]".
+// Pass-through slots (typed TVEKHostPassThrough_f) record empty args.
+struct SlotCall {
+    int slot;
+    std::string args;
+    bool operator==(const SlotCall&) const = default;
+};
+
+class StandInHost {
+public:
+    // A complete table (version 4, size 928) whose every slot is filled.
+    // Throws std::logic_error while another stand-in is alive.
+    StandInHost();
+    // Shuts the library down first when Initialize() ran and Shutdown() did
+    // not, so that no plugin outlives the table.
+    ~StandInHost();
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    // Change version, size or any slot before Initialize() to test older
+    // tables or a host that answers differently.
+    TVEKHostHooks& Hooks() { return hooks_; }
+    static StandInHost* Current();
+
+    // What the host answers.
+    void SetSystemPath(std::string path);  // must end with '/'
+    void SetPrefsPath(std::string path);
+    void SetVersions(int hostVersion, int hostID);
+    void SetUserAircraft(std::string path, std::string fileName);  // slot 29, plane 0
+    void SetElapsedTime(float seconds);
+    float ElapsedTime() const { return elapsed_; }
+    // From now on the slot returns value: as the int or bool result, as the
+    // handle (void*)value for handle slots (0 gives null), and in the integer
+    // register for pass-through slots.
+    void SetResult(int slot, std::intptr_t value);
+    // The float result of slot 111 or of a pass-through slot.
+    void SetFloatResult(int slot, float value);
+
+    // What the host saw. Log() is everything slot 41 received, concatenated.
+    const std::string& Log() const { return log_; }
+    const std::vector<SlotCall>& Calls() const { return calls_; }
+    std::vector<SlotCall> CallsTo(int slot) const;
+    // The message receiver (slot 44): every message the host record received,
+    // as "sender, message, param".
+    const std::vector<std::string>& Messages() const { return messages_; }
+    void ClearCalls();
+    // Called after each call has been recorded, inside the slot: lets a test
+    // act at that moment (e.g. during the reload dialog, slot 96).
+    void OnCall(std::function<void(const SlotCall&)> observer) { observer_ = std::move(observer); }
+    // Also writes each log text to out as it arrives (null: stop).
+    void EchoLogTo(FILE* out) { echo_ = out; }
+
+    // Slot 109: the loads not yet completed, in request order. Completing
+    // calls each routine with a new fake object, or with null when failed.
+    // Returns the number completed; loads requested meanwhile wait.
+    int PendingAsyncLoads() const { return static_cast<int>(asyncLoads_.size()); }
+    int CompleteAsyncLoads(bool failed = false);
+
+    // Driving the library.
+    int Initialize();  // TVEKInitializePlugins(system path, table, this)
+    // Each frame: advance the clock by dt, then events 0, 10 and 9.
+    void RunFrames(int frames, float dt);
+    void Shutdown();  // TVEKShutdownPlugins
+
+    // Recording, for the slot stand-ins.
+    void Record(int slot, std::string args);
+    void AppendLog(const char* text);
+    void AppendMessage(std::string text) { messages_.push_back(std::move(text)); }
+
+    // Answers read by the slot stand-ins.
+    std::string systemPath_ = "/tmp/tvek-sim/";
+    std::string prefsPath_ = "/tmp/tvek-sim/Output/preferences";
+    int hostVersion_ = 1200;
+    int hostID_ = 1;
+    std::string aircraftPath_;
+    std::string aircraftFile_;
+
+private:
+    friend struct Slots;  // the slot stand-ins, in TVEKStandInHost.cpp
+
+    using AsyncLoadDone = void (*)(void* object, void* ref);
+    struct AsyncLoad {
+        AsyncLoadDone done;
+        void* ref;
+    };
+
+    // The overridden result of a slot, if any.
+    bool ResultFor(int slot, std::intptr_t& value) const;
+    bool FloatResultFor(int slot, float& value) const;
+    // A fake host handle never handed out before.
+    void* NewHandle();
+    void* CommandHandle(const char* name);
+
+    TVEKHostHooks hooks_{};
+    float elapsed_ = 0.0f;
+    bool initialized_ = false;
+    std::string log_;
+    std::vector<SlotCall> calls_;
+    std::vector<std::string> messages_;
+    std::function<void(const SlotCall&)> observer_;
+    FILE* echo_ = nullptr;
+    std::map<int, std::intptr_t> results_;
+    std::map<int, float> floatResults_;
+    std::uintptr_t lastHandle_ = 0;
+    std::map<std::string, void*> commands_;
+    int lastItemID_ = 0;
+    int lastProbe_ = 0;
+    std::vector<AsyncLoad> asyncLoads_;
+};
+
+// Formats arguments the way SlotCall::args holds them.
+std::string FormatArg(int value);
+std::string FormatArg(float value);
+std::string FormatArg(const char* text);
+std::string FormatArg(const void* pointer);
+
+}  // namespace tvek_host

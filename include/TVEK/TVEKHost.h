@@ -1,0 +1,283 @@
+/*
+ * TVEKHost.h: the contract between the simulator (the host) and libTVEK.so.
+ *
+ * Two directions:
+ *  - the host fills a TVEKHostHooks table and hands it to TVEKInitializePlugins;
+ *    the library calls the simulator only through that table;
+ *  - the host calls the library's entry points below, all on its main thread.
+ *
+ * The table is a machine-level contract: slot N sits at byte offset 8 * N,
+ * after a 4-byte version and a 4-byte size. Slots are only ever added at the
+ * end. A host may hand over a shorter or older table: the library tests the
+ * header before the few calls that need a newer one (slots 43, 49, 96, 97).
+ * Slots 44 and 98 may be null; every other slot must be filled.
+ *
+ * "pass-through" slots receive a plugin's call to the export of the same name
+ * unchanged: the host function has exactly the signature that the export
+ * declares in its family header, and its result is the export's result. They
+ * are typed TVEKHostPassThrough_f here; the host casts its function to it.
+ */
+#ifndef TVEK_HOST_H
+#define TVEK_HOST_H
+
+#include "TVEKDefs.h"
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+TVEK_BEGIN_DECLS
+
+typedef void (*TVEKHostPassThrough_f)(void);
+
+#define TVEK_HOST_HOOKS_SLOT_COUNT 115
+/* Size of a complete table: the header and 115 slots. */
+#define TVEK_HOST_HOOKS_SIZE (8 + 8 * TVEK_HOST_HOOKS_SLOT_COUNT)
+
+typedef struct TVEKHostHooks {
+    int32_t version;  /* interface version of this table */
+    uint32_t size;    /* size of this table in bytes */
+
+    /* 1-4 screen queries: pass-through */
+    TVEKHostPassThrough_f getScreenSize;              /* 1 */
+    TVEKHostPassThrough_f getScreenBoundsGlobal;      /* 2 */
+    TVEKHostPassThrough_f getAllMonitorBoundsGlobal;  /* 3 */
+    TVEKHostPassThrough_f getAllMonitorBoundsOS;      /* 4 */
+    /* 5-6 mouse position. flag is 1 for a plugin's TVEKGetMouseLocation[Global],
+       0 for the library's own polling. 5: classic window coordinates, 6: global. */
+    void (*getMouseLocation)(int* x, int* y, int flag);        /* 5 */
+    void (*getMouseLocationGlobal)(int* x, int* y, int flag);  /* 6 */
+    /* 7 keyboard focus moves to a classic window (1, 0), a GUI-backed window
+       (0, 1) or back to the host (0, 0). */
+    void (*takeKeyboardFocus)(int classicWindow, int guiWindow);  /* 7 */
+    /* 8-18 graphics: pass-through */
+    TVEKHostPassThrough_f setGraphicsState;        /* 8 */
+    TVEKHostPassThrough_f bindTexture2d;           /* 9 */
+    TVEKHostPassThrough_f generateTextureNumbers;  /* 10 */
+    TVEKHostPassThrough_f getTexture;              /* 11 */
+    TVEKHostPassThrough_f worldToLocal;            /* 12 */
+    TVEKHostPassThrough_f localToWorld;            /* 13 */
+    TVEKHostPassThrough_f drawTranslucentDarkBox;  /* 14 */
+    TVEKHostPassThrough_f drawString;              /* 15 */
+    TVEKHostPassThrough_f drawNumber;              /* 16 */
+    TVEKHostPassThrough_f getFontDimensions;       /* 17 */
+    TVEKHostPassThrough_f measureString;           /* 18 */
+    /* 19-24 object instances; the host returns and takes its own handles. */
+    void* (*createInstance)(const char** datarefs, void* object);  /* 19 */
+    void (*destroyInstance)(void* instance);                        /* 20 */
+    void (*instanceSetPosition)(void* instance, float x, float y, float z,
+                                float pitch, float heading, float roll);  /* 21 */
+    void (*instanceSetData)(void* instance, const float* data);  /* 22, before 21 */
+    void (*instanceEnable)(void* instance);                       /* 23 */
+    void (*instanceDisable)(void* instance);                      /* 24 */
+    /* 25 elapsed simulator time in seconds: the clock of TVEKEventHook's time.
+       Also the pass-through of TVEKGetElapsedTime. */
+    float (*getElapsedTime)(void);  /* 25 */
+    /* 26 the host fills the seven camera floats (x, y, z, pitch, heading, roll, zoom). */
+    void (*readCameraPosition)(float* x, float* y, float* z, float* pitch,
+                               float* heading, float* roll, float* zoom);  /* 26 */
+    TVEKHostPassThrough_f drawAircraft;  /* 27: TVEKDrawAircraft's arguments, in order */
+    void (*setAircraftModel)(int plane, const char* path, const char* fileName);  /* 28 */
+    /* 29 plane 0 is the user's aircraft; the host fills a 256-byte path buffer
+       with the aircraft file's full '/'-separated path and a 256-byte file name. */
+    void (*getNthAircraftModel)(int plane, char* path, char* fileName);  /* 29 */
+    int (*countAircraft)(void);  /* 30: total number of aircraft */
+    TVEKHostPassThrough_f placeUserAtAirport;   /* 31 */
+    TVEKHostPassThrough_f placeUserAtLocation;  /* 32 */
+    TVEKHostPassThrough_f simulateKeyPress;     /* 33 */
+    TVEKHostPassThrough_f speakString;          /* 34 */
+    TVEKHostPassThrough_f commandKeyStroke;     /* 35 */
+    /* 36 joystick buttons: a 0-terminated list of button ids and two ints. */
+    void (*buttonAction)(const int* buttons, int a, int b);  /* 36 */
+    /* 37-38 the host writes a path into a 512-byte buffer; the system path ends
+       with a separator. */
+    void (*getSystemPath)(char* path512);  /* 37 */
+    void (*getPrefsPath)(char* path512);   /* 38 */
+    void (*getVersions)(int* hostVersion, int* hostID);  /* 39 */
+    TVEKHostPassThrough_f getLanguage;  /* 40 */
+    /* 41 append the text to the host's log unchanged. Pass-through of TVEKDebugString. */
+    void (*debugString)(const char* text);  /* 41 */
+    TVEKHostPassThrough_f findSymbol;  /* 42: TVEKFindSymbol, one name argument */
+    /* 43 called only when size >= 928. */
+    void (*reinitUsersPlane)(int a, int b);  /* 43 */
+    /* 44 the host's own message receiver, as plugin 0; may be null. Read once,
+       when the host record is created. */
+    void (*receiveMessage)(int sender, int message, void* param);  /* 44 */
+    /* 45-50 menus; host menu handles are opaque to the library. */
+    void* (*createMenu)(void* parent, int position, const char* name);  /* 45 */
+    int (*appendMenuItem)(void* menu, const char* name);                /* 46 */
+    int (*appendMenuItemWithCommand)(void* menu, const char* name, void* command);  /* 47 */
+    void (*setMenuItemName)(void* menu, int position, const char* name);  /* 48 */
+    void (*destroyMenu)(void* menu);  /* 49: from TVEKDestroyMenu only when size >= 928 */
+    void (*removeMenuItem)(void* menu, int position);  /* 50 */
+    /* 51-69 windows. A window handle is the address of the library's record;
+       keep it as an opaque key. Rectangles are left, bottom, right, top. */
+    void (*createWindow)(void* window, int decoration, int layer, int visible);  /* 51 */
+    void (*destroyWindow)(void* window);                  /* 52 */
+    int (*getWindowIsVisible)(void* window);              /* 53 */
+    void (*hideWindow)(void* window);                     /* 54 */
+    void (*showWindow)(void* window);                     /* 55 */
+    void (*getWindowGeometry)(void* window, int* lbrt);   /* 56 */
+    void (*setWindowGeometry)(void* window, const int* lbrt);    /* 57 */
+    void (*getWindowGeometryOS)(void* window, int* lbrt);        /* 58 */
+    void (*setWindowGeometryOS)(void* window, const int* lbrt);  /* 59 */
+    int (*windowIsPoppedOut)(void* window);               /* 60 */
+    int (*windowIsInVR)(void* window);                    /* 61 */
+    void (*bringWindowToFront)(void* window);             /* 62 */
+    bool (*isWindowInFront)(void* window);                /* 63 */
+    TVEKHostPassThrough_f setWindowPositioningMode;       /* 64 */
+    TVEKHostPassThrough_f setWindowResizingLimits;        /* 65 */
+    TVEKHostPassThrough_f setWindowGravity;               /* 66 */
+    TVEKHostPassThrough_f setWindowTitle;                 /* 67 */
+    void (*getWindowGeometryVR)(void* window, int* width, int* height);  /* 68 */
+    void (*setWindowGeometryVR)(void* window, int width, int height);    /* 69 */
+    /* 70-78 maps. A layer handle is the address of the library's record. */
+    int (*createMapLayer)(void* layer, const char* map, int kind, int showToggle,
+                          const char* name);  /* 70: non-zero when made */
+    TVEKHostPassThrough_f drawMapIconFromSheet;  /* 71: the export's arguments */
+    TVEKHostPassThrough_f drawMapLabel;          /* 72: the export's arguments */
+    TVEKHostPassThrough_f mapProject;            /* 73 */
+    TVEKHostPassThrough_f mapUnproject;          /* 74 */
+    TVEKHostPassThrough_f mapScaleMeter;         /* 75 */
+    TVEKHostPassThrough_f mapGetNorthHeading;    /* 76 */
+    TVEKHostPassThrough_f mapExists;             /* 77 */
+    void (*destroyMapLayer)(void* layer);        /* 78 */
+    /* 79-95 navigation, flight plan and GPS: pass-through */
+    TVEKHostPassThrough_f getFirstNavAid;          /* 79 */
+    TVEKHostPassThrough_f getNextNavAid;           /* 80 */
+    TVEKHostPassThrough_f findFirstNavAidOfType;   /* 81 */
+    TVEKHostPassThrough_f findLastNavAidOfType;    /* 82 */
+    TVEKHostPassThrough_f findNavAid;              /* 83 */
+    TVEKHostPassThrough_f getNavAidInfo;           /* 84 */
+    TVEKHostPassThrough_f countFMSEntries;         /* 85 */
+    TVEKHostPassThrough_f getDisplayedFMSEntry;    /* 86 */
+    TVEKHostPassThrough_f getDestinationFMSEntry;  /* 87 */
+    TVEKHostPassThrough_f setDisplayedFMSEntry;    /* 88 */
+    TVEKHostPassThrough_f setDestinationFMSEntry;  /* 89 */
+    TVEKHostPassThrough_f getFMSEntryInfo;         /* 90 */
+    TVEKHostPassThrough_f setFMSEntryInfo;         /* 91 */
+    TVEKHostPassThrough_f setFMSEntryLatLon;       /* 92 */
+    TVEKHostPassThrough_f clearFMSEntry;           /* 93 */
+    TVEKHostPassThrough_f getGPSDestinationType;   /* 94 */
+    TVEKHostPassThrough_f getGPSDestination;       /* 95 */
+    /* 96 during a reload, only when version >= 3: show the texts to the user and
+       return when the reload may go on. */
+    void (*showReloadDialog)(const char* line1, const char* line2, const char* line3,
+                             const char* line4);  /* 96 */
+    /* 97 "Loading Plugin: <file name>" before each loose library of the main
+       scan, only when version >= 4. The text is valid only during the call. */
+    void (*showLoadingText)(const char* text);  /* 97 */
+    /* 98 assertion handler; may be null, which turns the library's consistency
+       checks off. Execution continues after it returns. */
+    void (*assertionHandler)(const char* condition, const char* file, int line);  /* 98 */
+    /* 99-102 commands; command handles are the host's. */
+    void* (*findCommand)(const char* name, const char* description, int create);  /* 99 */
+    void (*commandBegin)(void* command);     /* 100 */
+    void (*commandContinue)(void* command);  /* 101: held commands, frame event 9 */
+    void (*commandEnd)(void* command);       /* 102 */
+    /* 103-110 terrain probes and objects */
+    int (*createProbe)(void);  /* 103 */
+    int (*probeTerrainXYZ)(int probe, const float* xyz, float* r1, float* r2, float* r3,
+                           int* result);  /* 104: non-zero on a hit */
+    TVEKHostPassThrough_f loadObject;  /* 105: the export's arguments, path first */
+    void (*drawObjects)(void* object, int a, int b, float x, float y, float z,
+                        float pitch, float heading, float roll);  /* 106 */
+    void (*unloadObject)(void* object);  /* 107 */
+    TVEKHostPassThrough_f lookupObjects;   /* 108 */
+    TVEKHostPassThrough_f loadObjectAsync; /* 109: path, completion routine, record */
+    TVEKHostPassThrough_f reloadScenery;   /* 110 */
+    /* 111-113 magnetic variation; 111 takes the export's doubles as floats. */
+    float (*getMagneticVariation)(float latitude, float longitude);  /* 111 */
+    TVEKHostPassThrough_f degTrueToDegMagnetic;  /* 112 */
+    TVEKHostPassThrough_f degMagneticToDegTrue;  /* 113 */
+    /* 114-115 data files of kind 1 or 2. */
+    int (*loadDataFile)(int type, const char* path);  /* 114 */
+    int (*saveDataFile)(int type, const char* path);  /* 115 */
+} TVEKHostHooks;
+
+/* ---- Entry points the host calls ---------------------------------------- */
+
+/* Once, at start-up: loads and enables the plugins of
+   <systemPath>Resources/plugins (systemPath ends with a separator).
+   The table must stay valid until the library is unloaded. Returns 20. */
+TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* hooks,
+                                   void* hostHandle);
+/* Once, at the end: disables and unloads every plugin. */
+TVEK_API void TVEKShutdownPlugins(void);
+
+/* Frame and simulator events: 0 and 10 run the flight loops, 9 repeats held
+   commands, 1 ends short-term camera control, 3/8 report an aircraft loaded /
+   unloaded (parameter: its index), 12 loads a scenery package's plugins
+   (parameter: its path, ending with a separator); others are relayed to
+   plugins as messages. */
+TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time);
+
+/* Hooks that ask about plugin business answer 1 when they leave the event to
+   the host and 0 when a plugin took it. */
+TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection);
+TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window);
+TVEK_API int TVEKMouseClickHook(int x, int y, int isDown, int button, void* window);
+TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, void* window);
+TVEK_API int TVEKCursorHook(int x, int y, void* window);
+TVEK_API int TVEKScrollWheelHook(int x, int y, int wheel, int clicks, void* window);
+TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
+                            float* roll, float* zoom);
+TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before);
+TVEK_API int TVEKMenuHook(int hostItemID);
+TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark);
+TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position);
+TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char* name, char* path);
+TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag);
+TVEK_API int TVEKNeedsMapLayerDrawingHooks(void);
+TVEK_API void TVEKDoMapLayerDrawingHook(void* layer, float* bounds, float zoom,
+                                        float mapUnitsPerUserInterfaceUnit, int mapStyle,
+                                        void* projection);
+TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* layer, float* bounds, void* projection);
+TVEK_API void TVEKMapLayerWillBeDeleted(void* layer);
+TVEK_API void TVEKMapCreated(const char* mapIdentifier);
+
+TVEK_END_DECLS
+
+#ifdef __cplusplus
+#include <cstddef>
+#define TVEK_HOST_SLOT_AT(field, n) \
+    static_assert(offsetof(TVEKHostHooks, field) == 8 * (n), #field " must be slot " #n)
+#else
+#define TVEK_HOST_SLOT_AT(field, n) \
+    _Static_assert(offsetof(TVEKHostHooks, field) == 8 * (n), #field " must be slot " #n)
+#endif
+TVEK_HOST_SLOT_AT(getScreenSize, 1);
+TVEK_HOST_SLOT_AT(getMouseLocation, 5);
+TVEK_HOST_SLOT_AT(setGraphicsState, 8);
+TVEK_HOST_SLOT_AT(createInstance, 19);
+TVEK_HOST_SLOT_AT(getElapsedTime, 25);
+TVEK_HOST_SLOT_AT(getNthAircraftModel, 29);
+TVEK_HOST_SLOT_AT(buttonAction, 36);
+TVEK_HOST_SLOT_AT(debugString, 41);
+TVEK_HOST_SLOT_AT(reinitUsersPlane, 43);
+TVEK_HOST_SLOT_AT(receiveMessage, 44);
+TVEK_HOST_SLOT_AT(destroyMenu, 49);
+TVEK_HOST_SLOT_AT(createWindow, 51);
+TVEK_HOST_SLOT_AT(isWindowInFront, 63);
+TVEK_HOST_SLOT_AT(setWindowGeometryVR, 69);
+TVEK_HOST_SLOT_AT(createMapLayer, 70);
+TVEK_HOST_SLOT_AT(destroyMapLayer, 78);
+TVEK_HOST_SLOT_AT(getFirstNavAid, 79);
+TVEK_HOST_SLOT_AT(getGPSDestination, 95);
+TVEK_HOST_SLOT_AT(showReloadDialog, 96);
+TVEK_HOST_SLOT_AT(showLoadingText, 97);
+TVEK_HOST_SLOT_AT(assertionHandler, 98);
+TVEK_HOST_SLOT_AT(findCommand, 99);
+TVEK_HOST_SLOT_AT(commandEnd, 102);
+TVEK_HOST_SLOT_AT(createProbe, 103);
+TVEK_HOST_SLOT_AT(reloadScenery, 110);
+TVEK_HOST_SLOT_AT(getMagneticVariation, 111);
+TVEK_HOST_SLOT_AT(saveDataFile, 115);
+#ifdef __cplusplus
+static_assert(sizeof(TVEKHostHooks) == TVEK_HOST_HOOKS_SIZE);
+#else
+_Static_assert(sizeof(TVEKHostHooks) == TVEK_HOST_HOOKS_SIZE, "complete table size");
+#endif
+#undef TVEK_HOST_SLOT_AT
+
+#endif

@@ -1,0 +1,157 @@
+#include "TestSupport.h"
+
+#include <TVEK/TVEKPlugin.h>
+
+#include "fixtures/FixtureProtocol.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace tvek_test {
+
+std::string FixturePath(const std::string& name) {
+    return std::string(TVEK_FIXTURE_DIR) + "/" + name + ".tvk";
+}
+
+TempSim::TempSim() {
+    std::string pattern = (fs::temp_directory_path() / "tvek-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern + "/";
+    MakeDir("Resources/plugins");
+}
+
+TempSim::~TempSim() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void TempSim::MakeDir(const std::string& relative) const {
+    fs::create_directories(root_ + relative);
+}
+
+void TempSim::AddFixture(const std::string& name, const std::string& relative) const {
+    fs::path target = root_ + relative;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(FixturePath(name), target, fs::copy_options::overwrite_existing);
+}
+
+void TempSim::WriteFile(const std::string& relative, const std::string& contents) const {
+    fs::path target = root_ + relative;
+    fs::create_directories(target.parent_path());
+    std::ofstream(target, std::ios::binary) << contents;
+}
+
+void TempSim::AddSymlink(const std::string& relative, const std::string& target) const {
+    fs::path link = root_ + relative;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+}
+
+void TempSim::Remove(const std::string& relative) const {
+    fs::remove_all(root_ + relative);
+}
+
+namespace logtext {
+std::string Fetching(const std::string& folder) { return "Fetching plugins for " + folder + "\n\n"; }
+std::string Loaded(const std::string& path, const std::string& signature) {
+    return "Loaded: " + path + " (" + signature + ").\n\n";
+}
+std::string FailedMissing(const std::string& path) {
+    return "Failed: " + path +
+           ".  (This file is missing, not a DLL or could not be loaded due to another missing "
+           "DLL.)\n\n";
+}
+std::string FailedNoStart(const std::string& path) {
+    return "Failed: " + path +
+           ".  (This file is a loadable DLL but is missing the TvekPluginStart callback.)\n\n";
+}
+std::string FailedRefused(const std::string& path) {
+    return "Failed: " + path +
+           ". (The plugin refused to start by returning 0 from TvekPluginStart.)\n\n";
+}
+std::string Duplicate(const std::string& path, const std::string& signature) {
+    return "Warning: " + path + " Signature: " + signature +
+           ". (A version of this plugin is already loaded.)\n";
+}
+std::string DlError(const std::string& text) { return "dlerror:" + text + "\n"; }
+}  // namespace logtext
+
+namespace {
+void RunTrampoline(void* ctx) {
+    (*static_cast<const std::function<void()>*>(ctx))();
+}
+}  // namespace
+
+RunResult RunAs(int plugin, const std::function<void()>& code) {
+    FxRun run{};
+    run.fn = RunTrampoline;
+    run.ctx = const_cast<std::function<void()>*>(&code);
+    run.sender = -99;
+    run.self = -99;
+    TVEKSendMessageToPlugin(plugin, FX_MSG_RUN, &run);
+    RunResult result;
+    result.ran = run.ran != 0;
+    result.sender = run.sender;
+    result.self = run.self;
+    return result;
+}
+
+PluginInfo InfoOf(int plugin) {
+    char name[256] = "", path[256] = "", signature[256] = "", description[256] = "";
+    TVEKGetPluginInfo(plugin, name, path, signature, description);
+    return {name, path, signature, description};
+}
+
+std::vector<std::string> Lines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(log.substr(start));
+            break;
+        }
+        lines.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> result;
+    for (const std::string& line : Lines(log))
+        if (line.compare(0, prefix.size(), prefix) == 0) result.push_back(line);
+    return result;
+}
+
+std::string DlErrorOfMissingSymbol(const std::string& path, const char* symbol) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    if (!handle) throw std::runtime_error("cannot open " + path);
+    dlerror();
+    std::string text;
+    if (!dlsym(handle, symbol)) {
+        const char* error = dlerror();
+        if (error) text = error;
+    }
+    dlclose(handle);
+    return text;
+}
+
+std::string DlErrorOfOpen(const std::string& path) {
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    if (handle) {
+        dlclose(handle);
+        return {};
+    }
+    const char* error = dlerror();
+    return error ? error : "";
+}
+
+}  // namespace tvek_test

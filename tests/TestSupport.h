@@ -1,0 +1,96 @@
+// Helpers shared by the tests: temporary simulator folders, fixture plugins,
+// running test code as a plugin, and reading the host log.
+#pragma once
+
+#include "TVEKStandInHost.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tvek_test {
+
+// Path of a built fixture plugin, <fixture dir>/<name>.tvk.
+std::string FixturePath(const std::string& name);
+
+// A temporary simulator folder holding Resources/plugins; removed at the end.
+class TempSim {
+public:
+    TempSim();
+    ~TempSim();
+    TempSim(const TempSim&) = delete;
+    TempSim& operator=(const TempSim&) = delete;
+
+    const std::string& Root() const { return root_; }  // ends with '/'
+    std::string PluginsDir() const { return root_ + "Resources/plugins"; }
+    // Creates the folders of a path relative to the root.
+    void MakeDir(const std::string& relative) const;
+    // Copies the fixture <name>.tvk to a path relative to the root.
+    void AddFixture(const std::string& name, const std::string& relative) const;
+    void WriteFile(const std::string& relative, const std::string& contents) const;
+    // Creates a symbolic link at a path relative to the root.
+    void AddSymlink(const std::string& relative, const std::string& target) const;
+    // Removes a file or a folder tree relative to the root.
+    void Remove(const std::string& relative) const;
+
+private:
+    std::string root_;
+};
+
+// A temporary simulator folder and the stand-in host pointed at it. Declared
+// in this order so that the host shuts the library down before the folder
+// goes.
+struct SimHost {
+    TempSim sim;
+    tvek_host::StandInHost host;
+    SimHost() { host.SetSystemPath(sim.Root()); }
+    // The main plugins folder, without a trailing separator.
+    std::string Plugins() const { return sim.PluginsDir(); }
+    // Full path of a place relative to the main plugins folder.
+    std::string PathOf(const std::string& relative) const { return Plugins() + "/" + relative; }
+    // Copies a fixture to a place relative to the main plugins folder.
+    void AddPlugin(const std::string& fixture, const std::string& relative) const {
+        sim.AddFixture(fixture, "Resources/plugins/" + relative);
+    }
+};
+
+// The loader's log lines, as the library writes them.
+namespace logtext {
+std::string Fetching(const std::string& folder);
+std::string Loaded(const std::string& path, const std::string& signature);
+std::string FailedMissing(const std::string& path);
+std::string FailedNoStart(const std::string& path);
+std::string FailedRefused(const std::string& path);
+std::string Duplicate(const std::string& path, const std::string& signature);
+std::string DlError(const std::string& text);
+}  // namespace logtext
+
+// Runs code as a fixture plugin: sends it the fixture's run message, so the
+// code runs inside the plugin's TvekPluginReceiveMessage with the plugin
+// current. ran is false when the library did not deliver the message.
+struct RunResult {
+    bool ran = false;
+    int sender = -99;  // the sender the plugin was told
+    int self = -99;    // TVEKGetMyID() inside the plugin
+};
+RunResult RunAs(int plugin, const std::function<void()>& code);
+
+// The four texts of TVEKGetPluginInfo.
+struct PluginInfo {
+    std::string name, path, signature, description;
+};
+PluginInfo InfoOf(int plugin);
+
+// The log split into lines, each without its '\n'; a last piece without a
+// line end is a line too. An empty line stays an empty element.
+std::vector<std::string> Lines(const std::string& log);
+// Only the lines that begin with prefix.
+std::vector<std::string> LinesStartingWith(const std::string& log, const std::string& prefix);
+
+// What dlerror says when the library at path lacks symbol, and when path
+// cannot be opened as a library: the texts that the loader's "dlerror:"
+// lines carry.
+std::string DlErrorOfMissingSymbol(const std::string& path, const char* symbol);
+std::string DlErrorOfOpen(const std::string& path);
+
+}  // namespace tvek_test
