@@ -1,0 +1,42 @@
+# Installs the SDK from a build tree into a scratch prefix, builds a plugin
+# author's project against it with find_package(TVEK), and checks that the
+# plugin is named <target>.tvk and exports nothing but its entry points.
+#   -DBUILD_DIR=<the project's build tree> -DSOURCE_DIR=<tests/sdk> -DWORK_DIR=<scratch>
+file(REMOVE_RECURSE ${WORK_DIR})
+
+function(run)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGV}\n${out}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/consumer -G Ninja
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+
+set(plugin ${WORK_DIR}/consumer/SdkPlugin.tvk)
+if(NOT EXISTS ${plugin})
+  message(FATAL_ERROR "no ${plugin}")
+endif()
+execute_process(COMMAND nm -D --defined-only ${plugin} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${plugin}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(exported "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  if(name MATCHES "^_" )  # linker-made markers such as _init / _fini
+    continue()
+  endif()
+  list(APPEND exported ${name})
+endforeach()
+list(SORT exported)
+set(expected TvekPluginDisable TvekPluginEnable TvekPluginReceiveMessage TvekPluginStart
+             TvekPluginStop)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "the plugin exports [${exported}], expected [${expected}]")
+endif()
+message(STATUS "SDK plugin built and exports only its entry points")

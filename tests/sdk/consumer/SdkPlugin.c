@@ -1,0 +1,24 @@
+#include <TVEK/TVEKPlugin.h>
+#include <TVEK/TVEKUtilities.h>
+
+#include <string.h>
+
+/* Not an entry point: must stay inside the plugin. */
+int sdk_helper(void) { return 7; }
+
+int TvekPluginStart(char* name, char* signature, char* description) {
+    strcpy(name, "SDK plugin");
+    strcpy(signature, "tvek.tests.sdk");
+    strcpy(description, "built against the installed SDK");
+    TVEKDebugString("SDK plugin started\n");
+    return sdk_helper() == 7;
+}
+
+void TvekPluginStop(void) {}
+int TvekPluginEnable(void) { return 1; }
+void TvekPluginDisable(void) {}
+void TvekPluginReceiveMessage(TVEKPluginID sender, int message, void* param) {
+    (void)sender;
+    (void)message;
+    (void)param;
+}
