@@ -63,7 +63,7 @@ TVEK_API int TVEKMouseClickHook(int, int, int, int, void*) { return 1; }
 TVEK_API int TVEKKeyPressHook(char, int, char, int, void*) { return 1; }
 TVEK_API int TVEKCursorHook(int, int, void*) { return 0; }
 TVEK_API int TVEKScrollWheelHook(int, int, int, int, void*) { return 1; }
-TVEK_API int TVEKCameraHook(float*, float*, float*, float*, float*, float*, float*) { return 0; }
+TVEK_API int TVEKCameraHook(float*, float*, float*, float*, float*, float*, float*) { return 1; }
 TVEK_API int TVEKCommandHook(void*, int, int, int) { return 1; }
 TVEK_API int TVEKMenuHook(int) { return 1; }
 TVEK_API int TVEKCheckMenuHook(void*, int, int*) { return 1; }
