@@ -1,0 +1,92 @@
+// The user's aircraft plugins as a group, as the reload handles them: found
+// in the aircraft's own plugins folder after the main folder, enabled with
+// everything else, and unloaded first, in load order, at the next reload.
+
+#include <TVEK/TVEKPlugin.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tvek_test;
+using LineList = std::vector<std::string>;
+
+constexpr float kFrame = 0.05f;
+
+// Requests a reload and runs the frame that carries it out; returns the
+// fixture lines that the reload wrote.
+LineList Reload(SimHost& env) {
+    const size_t mark = env.host.Log().size();
+    TVEKReloadPlugins();
+    env.host.RunFrames(1, kFrame);
+    return LinesStartingWith(env.host.Log().substr(mark), "fx ");
+}
+
+class AircraftPlugins : public testing::Test {
+protected:
+    void SetUp() override {
+        env_.AddPlugin("plain", "main.tvk");
+        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Beta/lin_x64/Beta.tvk");
+        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/64/lin.tvk");
+        // Loose libraries of an aircraft's plugins folder are never loaded.
+        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/loose.tvk");
+        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+
+    std::string AircraftFolder() const { return env_.sim.Root() + "Aircraft/C1/plugins"; }
+
+    SimHost env_;
+};
+
+TEST_F(AircraftPlugins, StartUpIgnoresTheAircraftAndAReloadLoadsItsFolderPluginsLast) {
+    EXPECT_EQ(TVEKCountPlugins(), 2);
+
+    const size_t mark = env_.host.Log().size();
+    Reload(env_);
+    const std::string log = env_.host.Log().substr(mark);
+    EXPECT_EQ(LinesStartingWith(log, "Fetching plugins for "),
+              (LineList{"Fetching plugins for " + env_.Plugins(),
+                        "Fetching plugins for " + AircraftFolder()}));
+    ASSERT_EQ(TVEKCountPlugins(), 4);
+    EXPECT_EQ(TVEKFindPluginByPath((AircraftFolder() + "/Alpha/64/lin.tvk").c_str()), 2);
+    EXPECT_EQ(TVEKFindPluginByPath((AircraftFolder() + "/Beta/lin_x64/Beta.tvk").c_str()), 3);
+    EXPECT_EQ(TVEKFindPluginByPath((AircraftFolder() + "/loose.tvk").c_str()), -1);
+    for (int id = 1; id <= 3; ++id) EXPECT_EQ(TVEKIsPluginEnabled(id), 1) << id;
+}
+
+TEST_F(AircraftPlugins, TheNextReloadStopsTheAircraftPluginsFirstInLoadOrder) {
+    Reload(env_);
+    const LineList lines = Reload(env_);
+    LineList stops;
+    for (const std::string& line : lines)
+        if (line.find(": stop ") != std::string::npos) stops.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(stops, (LineList{"fx Alpha/64/lin.tvk", "fx Beta/lin_x64/Beta.tvk", "fx main.tvk"}));
+    // Loaded again: the aircraft's plugins are back behind the main ones.
+    EXPECT_EQ(TVEKCountPlugins(), 4);
+}
+
+TEST_F(AircraftPlugins, AnAircraftPathWithoutSlashLoadsNoAircraftPlugins) {
+    env_.host.SetUserAircraft("c1.acf", "c1.acf");
+    const size_t mark = env_.host.Log().size();
+    Reload(env_);
+    EXPECT_EQ(LinesStartingWith(env_.host.Log().substr(mark), "Fetching plugins for "),
+              LineList{"Fetching plugins for " + env_.Plugins()});
+    EXPECT_EQ(TVEKCountPlugins(), 2);
+}
+
+TEST_F(AircraftPlugins, AnAircraftFolderWithOnlyLooseLibrariesWritesNothing) {
+    env_.sim.Remove("Aircraft/C1/plugins/Alpha");
+    env_.sim.Remove("Aircraft/C1/plugins/Beta");
+    const size_t mark = env_.host.Log().size();
+    Reload(env_);
+    EXPECT_EQ(LinesStartingWith(env_.host.Log().substr(mark), "Fetching plugins for "),
+              LineList{"Fetching plugins for " + env_.Plugins()});
+}
+
+}  // namespace
