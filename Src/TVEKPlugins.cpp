@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
+#include <initializer_list>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -28,30 +28,42 @@ TVEKDeliveryHead orphaned;
 //
 // Every subsystem's per-plugin hooks, in the order in which they run around
 // the plugin's own entry points. This is the one place that fixes the order;
-// a subsystem adds its hook here when it lands:
-//   enabling, before the enable entry point:   display, instances
-//   end of enabling, with the enabled state:   display window sync
-//   disabling, before the disable entry point: display (pre), instances,
-//                                              camera, planes
-//   disabling, after the disable entry point:  display (post)
-//   unloading, after the stop entry point:     commands, display, instances,
-//                                              flight loops, camera, menus,
-//                                              planes, datarefs, scenery, maps
+// a subsystem adds its hook at its place in the lists below when it lands.
 namespace {
 
 using PluginHook = void (*)(int plugin);
 using PluginStateHook = void (*)(int plugin, int enabled);
 
-template <typename Hook, typename... Hooks>
-constexpr auto HookSequence(Hooks... hooks) {
-    return std::array<Hook, sizeof...(Hooks)>{hooks...};
-}
-
-constexpr auto kEnableHooks = HookSequence<PluginHook>();
-constexpr auto kEnabledStateHooks = HookSequence<PluginStateHook>();
-constexpr auto kDisableHooks = HookSequence<PluginHook>();
-constexpr auto kPostDisableHooks = HookSequence<PluginHook>();
-constexpr auto kCleanupHooks = HookSequence<PluginHook>();
+// Enabling, before the plugin's enable entry point.
+const std::initializer_list<PluginHook> kEnableHooks = {
+    // display, then instances
+};
+// The end of enabling, with the resulting enabled state.
+const std::initializer_list<PluginStateHook> kEnabledStateHooks = {
+    // display: bring GUI-backed windows into line
+};
+// Disabling, before the plugin's disable entry point.
+const std::initializer_list<PluginHook> kDisableHooks = {
+    // display (pre-disable), instances, camera, planes
+};
+// Disabling, after the plugin's disable entry point.
+const std::initializer_list<PluginHook> kPostDisableHooks = {
+    // display (post-disable)
+};
+// Unloading, after the plugin's stop entry point, with the unloading
+// caller's current plugin.
+const std::initializer_list<PluginHook> kCleanupHooks = {
+    // commands
+    // display
+    // instances
+    // flight loops
+    // camera
+    // menus
+    // planes
+    // datarefs
+    // scenery
+    // maps
+};
 
 template <typename Sequence, typename... Args>
 void RunHooks(const Sequence& hooks, Args... args) {
