@@ -10,6 +10,7 @@
 #include <TVEK/TVEKUtilities.h>
 
 #include <cstring>
+#include <iterator>
 
 extern "C" {
 const TVEKHostHooks* gHooks = nullptr;
@@ -37,21 +38,83 @@ TVEK_API void TVEKShutdownPlugins(void) {
 
 namespace {
 
-enum HostEvent : unsigned { kEventFlightLoopsPhase0 = 0, kEventFlightLoopsPhase1 = 10 };
 constexpr int kFlightLoopPhase0 = 0;
 constexpr int kFlightLoopPhase1 = 10;
 
+int FrameStart(intptr_t, float time) {
+    return TVEKDoFlightLoopProcessing(time, kFlightLoopPhase0);
+}
+
+int FlightLoopsPhase1(intptr_t, float time) {
+    return TVEKDoFlightLoopProcessing(time, kFlightLoopPhase1);
+}
+
+// Only the user's aircraft (index 0) brings plugins of its own.
+int LoadUserAircraftPlugins(intptr_t aircraft, float) {
+    if (aircraft != 0) return 1;
+    if (const auto folder = TVEKUserAircraftFolder()) {
+        TVEKFindAndLoadAcfPlugins(folder->c_str());
+        TVEKEnableACFPlugins();
+    }
+    return 1;
+}
+
+int UnloadUserAircraftPlugins(intptr_t aircraft, float) {
+    if (aircraft != 0) return 1;
+    TVEKDisableACFPlugins();
+    TVEKUnloadAcfPlugin();
+    return 1;
+}
+
+int LoadSceneryPlugins(intptr_t sceneryPath, float) {
+    if (const char* path = reinterpret_cast<const char*>(sceneryPath))
+        TVEKFindAndLoadSceneryPlugins(path);
+    return 1;
+}
+
+// What each host event does: first the message relayed to every plugin (0:
+// none), with the event's parameter or 0, then the action, whose result the
+// host gets (1 without an action).
+struct EventRow {
+    int message;
+    bool relayParameter;
+    int (*action)(intptr_t parameter, float time);
+};
+
+constexpr EventRow kEvents[] = {
+    /* 0 */ {0, false, &FrameStart},
+    /* 1 */ {0, false, nullptr},
+    /* 2 */ {101, false, nullptr},
+    /* 3 */ {102, true, &LoadUserAircraftPlugins},
+    /* 4 */ {103, false, nullptr},
+    /* 5 */ {0, false, nullptr},
+    /* 6 */ {104, false, nullptr},
+    /* 7 */ {105, false, nullptr},
+    /* 8 */ {106, true, &UnloadUserAircraftPlugins},
+    /* 9 */ {0, false, nullptr},
+    /* 10 */ {0, false, &FlightLoopsPhase1},
+    /* 11 */ {107, false, nullptr},
+    /* 12 */ {0, false, &LoadSceneryPlugins},
+    /* 13 */ {108, true, nullptr},
+    /* 14 */ {109, true, nullptr},
+    /* 15 */ {110, true, nullptr},
+};
+
+// Host notifications reach the plugins with the host as sender.
+void RelayToPlugins(int message, intptr_t value) {
+    StDispatchCallback host(0);
+    TVEKSendMessageToPlugin(-1, message, reinterpret_cast<void*>(value));
+}
+
 }  // namespace
 
-TVEK_API int TVEKEventHook(int event, intptr_t /*parameter*/, float time) {
-    switch (static_cast<unsigned>(event)) {
-    case kEventFlightLoopsPhase0:
-        return TVEKDoFlightLoopProcessing(time, kFlightLoopPhase0);
-    case kEventFlightLoopsPhase1:
-        return TVEKDoFlightLoopProcessing(time, kFlightLoopPhase1);
-    default:
-        return 1;
-    }
+TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time) {
+    // Unsigned, so that negative events are unknown ones.
+    const auto index = static_cast<unsigned>(event);
+    if (index >= std::size(kEvents)) return 1;
+    const EventRow& row = kEvents[index];
+    if (row.message) RelayToPlugins(row.message, row.relayParameter ? parameter : 0);
+    return row.action ? row.action(parameter, time) : 1;
 }
 
 // ---- Hooks whose subsystems have not landed yet ----------------------------

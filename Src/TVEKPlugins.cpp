@@ -562,10 +562,8 @@ void TVEKUnloadAcfPlugin() {
     gCurrentAircraftPluginIDS.clear();
 }
 
-namespace {
-
 // The folder of the user's aircraft; none when the host's path has no '/'.
-std::optional<std::string> UserAircraftFolder() {
+std::optional<std::string> TVEKUserAircraftFolder() {
     char path[256] = {};
     char file[256] = {};
     gHooks->getNthAircraftModel(0, path, file);
@@ -575,8 +573,6 @@ std::optional<std::string> UserAircraftFolder() {
     if (slash == std::string::npos) return std::nullopt;
     return aircraft.substr(0, slash);
 }
-
-}  // namespace
 
 void TVEKReloadPluginsInternal() {
     gScheduleReload = false;
@@ -590,7 +586,7 @@ void TVEKReloadPluginsInternal() {
     gHooks->getSystemPath(systemPath);
     systemPath[sizeof(systemPath) - 1] = '\0';
     TVEKFindAndLoadPlugins(systemPath);
-    if (const auto aircraftFolder = UserAircraftFolder())
+    if (const auto aircraftFolder = TVEKUserAircraftFolder())
         TVEKFindAndLoadAcfPlugins(aircraftFolder->c_str());
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
 }

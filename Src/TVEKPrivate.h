@@ -5,6 +5,7 @@
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKUtilities.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ void TVEKFindAndLoadPlugins(const char* systemPath);
 void TVEKFindAndLoadAcfPlugins(const char* aircraftFolder);
 void TVEKFindAndLoadSceneryPlugins(const char* sceneryPath);
 bool TVEKIsAcfPlugin(int plugin);
+// The folder of the user's aircraft (host slot 29, plane 0), or none when the
+// host's path has no '/'.
+std::optional<std::string> TVEKUserAircraftFolder();
 extern std::vector<int> gCurrentAircraftPluginIDS;
 
 // ---- Lifecycle ---------------------------------------------------------------

@@ -186,7 +186,7 @@ TEST_P(Reload, HappensOnceAtTheNextFlightLoopEvent) {
     TVEKReloadPlugins();
     EXPECT_EQ(mark.Text(), "") << "not inside the request";
     EXPECT_EQ(TVEKEventHook(9, 0, 1.0f), 1);
-    EXPECT_EQ(TVEKEventHook(2, 0, 1.0f), 1);
+    EXPECT_EQ(TVEKEventHook(5, 0, 1.0f), 1);
     EXPECT_EQ(ReloadLines(mark), LineList{}) << "only a flight-loop event carries it out";
 
     EXPECT_EQ(TVEKEventHook(event, 0, 1.0f), 1);
