@@ -4,11 +4,13 @@
 
 #include "TVEKPrivate.h"
 
+#include <TVEK/TVEKDataAccess.h>
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKNavigation.h>
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -24,6 +26,12 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
     gHooks = hooks;
     gSelf = hostHandle;
     std::strcpy(gDirSeparator, "/");
+    // The library's build, into the host's dataref when the host publishes it.
+    if (TVEKDataRef build = TVEKFindDataRef("sim/version/tvek_build_string")) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s %s", __DATE__, __TIME__);
+        TVEKSetDatab(build, text, 0, static_cast<int>(std::strlen(text)) + 1);
+    }
     TVEKFindAndLoadPlugins(systemPath ? systemPath : "");
     TVEKEnableAllPlugins();
     return 20;
@@ -42,6 +50,7 @@ constexpr int kFlightLoopPhase0 = 0;
 constexpr int kFlightLoopPhase1 = 10;
 
 int FrameStart(intptr_t, float time) {
+    TVEKDoRepeatedButtons();
     return TVEKDoFlightLoopProcessing(time, kFlightLoopPhase0);
 }
 
@@ -63,6 +72,11 @@ int UnloadUserAircraftPlugins(intptr_t aircraft, float) {
     if (aircraft != 0) return 1;
     TVEKDisableACFPlugins();
     TVEKUnloadAcfPlugin();
+    return 1;
+}
+
+int RepeatHeldCommands(intptr_t, float) {
+    TVEKCommandRepeatHook();
     return 1;
 }
 
@@ -91,7 +105,7 @@ constexpr EventRow kEvents[] = {
     /* 6 */ {104, false, nullptr},
     /* 7 */ {105, false, nullptr},
     /* 8 */ {106, true, &UnloadUserAircraftPlugins},
-    /* 9 */ {0, false, nullptr},
+    /* 9 */ {0, false, &RepeatHeldCommands},
     /* 10 */ {0, false, &FlightLoopsPhase1},
     /* 11 */ {107, false, nullptr},
     /* 12 */ {0, false, &LoadSceneryPlugins},
@@ -117,6 +131,13 @@ TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time) {
     return row.action ? row.action(parameter, time) : 1;
 }
 
+// ---- Commands ----------------------------------------------------------------
+
+// Called around the host's own handling of a command: before != 0 ahead of it.
+TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before) {
+    return TVEKDispatchCommandHook(command, begin, end, before);
+}
+
 // ---- Hooks whose subsystems have not landed yet ----------------------------
 // Each answers what the host gets when no plugin has registered anything.
 
@@ -127,7 +148,6 @@ TVEK_API int TVEKKeyPressHook(char, int, char, int, void*) { return 1; }
 TVEK_API int TVEKCursorHook(int, int, void*) { return 0; }
 TVEK_API int TVEKScrollWheelHook(int, int, int, int, void*) { return 1; }
 TVEK_API int TVEKCameraHook(float*, float*, float*, float*, float*, float*, float*) { return 1; }
-TVEK_API int TVEKCommandHook(void*, int, int, int) { return 1; }
 TVEK_API int TVEKMenuHook(int) { return 1; }
 TVEK_API int TVEKCheckMenuHook(void*, int, int*) { return 1; }
 TVEK_API int TVEKMenuItemEnabled(void*, int) { return 1; }

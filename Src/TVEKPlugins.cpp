@@ -53,14 +53,14 @@ const std::initializer_list<PluginHook> kPostDisableHooks = {
 // Unloading, after the plugin's stop entry point, with the unloading
 // caller's current plugin.
 const std::initializer_list<PluginHook> kCleanupHooks = {
-    // commands
+    TVEKCommandCleanupHook,  // commands
     // display
     // instances
-    // flight loops
+    TVEKProcessingCleanupHook,  // flight loops
     // camera
     // menus
     // planes
-    // datarefs
+    TVEKDataRefsCleanupHook,  // datarefs
     // scenery
     // maps
 };

@@ -178,6 +178,24 @@ void TVEKUnloadAcfPlugin();
 // One flight-loop pass of a frame event; carries out a requested reload at
 // its end. Always 1.
 int TVEKDoFlightLoopProcessing(float now, int phase);
+// Removes every flight loop the plugin owns.
+void TVEKProcessingCleanupHook(int plugin);
+
+// ---- Commands ----------------------------------------------------------------
+
+// The handlers of one command around the host's own handling (before != 0:
+// ahead of it). 1: the command goes on; 0: a handler stopped it.
+int TVEKDispatchCommandHook(TVEKCommandRef command, int begin, int end, int before);
+// Frame event 9: continues every command that an enabled plugin holds.
+void TVEKCommandRepeatHook();
+// Ends what the plugin still holds and drops its handlers.
+void TVEKCommandCleanupHook(int plugin);
+
+// ---- Datarefs ------------------------------------------------------------------
+
+// Gives up every dataref the plugin publishes and ends its shared-item
+// subscriptions.
+void TVEKDataRefsCleanupHook(int plugin);
 
 // ---- Features and error reporting ----------------------------------------
 
@@ -207,3 +225,226 @@ void TVEKOldToUTF8(std::string& text);
 void TVEKUTF8ToOld(std::string& text);
 // One piece of a log line, through TVEKDebugString.
 inline void TVEKLog(const std::string& text) { TVEKDebugString(text.c_str()); }
+// Frame event 0, before the flight loops: hands every held button to the host.
+void TVEKDoRepeatedButtons();
+
+// ---- Resource lists ------------------------------------------------------------
+//
+// OVERVIEW. A TVEKResourceList<T> holds the callback records of one kind: draw
+// callbacks, key sniffers, hot keys, windows, map layers, map creation hooks,
+// flight loops. It is an intrusive doubly linked list; T derives from
+// TVEKResource_t<T>, which carries the links. Its one special property: a
+// record may be removed while the list is being walked, from inside the very
+// callback the walk is calling or from anything that callback calls. Such a
+// record is only marked dead and chained. It stays linked, so every walk in
+// progress can still step past it, and the outermost walk frees it when it ends.
+//
+// TYPICAL USAGE.
+//     gFlightLoops.Add(new TVEKFlightLoopRecord{...});      // at the head
+//     for (TVEKFlightLoopRecord* loop : gFlightLoops.LiveRecords())
+//         call(loop);                                       // may Remove any record
+//     if (TVEKFlightLoopRecord* loop = gFlightLoops.Find(handle)) use(loop);
+//     gFlightLoops.Remove(loop);
+//
+// WARNING. A walk is an object: it begins when it is made and ends when it
+// goes, also on an early return or an exception. Let a range-for hold it, and
+// keep no record pointer past the end of the walk that produced it, since that
+// end may free the record. A forward walk does not visit records added during
+// it. A plugin's handle is looked up with Find before anything reads through
+// it: a handle that is not linked (never issued, or freed) is simply not found.
+//
+// The consistency checks (Validate and the two walk checks) go to the host's
+// assertion handler and are not even evaluated without one. Checks is a
+// policy so that the list can also be tested on its own: Active() says whether
+// checks run, Fail() receives the text, file and line of a failed one.
+
+#include <cstddef>
+
+struct TVEKHostAssertions {
+    static bool Active() { return TVEKHasAssertHandler(); }
+    static void Fail(const char* condition, const char* file, int line) {
+        TVEKFailAssertion(condition, file, line);
+    }
+};
+
+template <typename T>
+struct TVEKResource_t {
+    T* next = nullptr;       // toward the tail
+    bool dead = false;       // removed during a walk and still linked
+    T* prev = nullptr;       // toward the head
+    T* next_dead = nullptr;  // the list's chain of dead records
+
+    T* get_next() const { return next; }
+    T* get_prev() const { return prev; }
+    bool is_dead() const { return dead; }
+
+    // The core of removal. Not iterating: unlinks r and frees it. Iterating:
+    // marks r dead and pushes it on the dead chain, unless it is dead already.
+    // It neither sets the list's has_dead nor validates; Remove wraps it with
+    // both, and a list that calls it directly must do the same.
+    static void TVEKKillResource(T*& head, T*& dead_list, T* r, bool iterating) {
+        if (!iterating) {
+            Unlink(head, r);
+            delete r;
+        } else if (!r->dead) {
+            r->dead = true;
+            r->next_dead = dead_list;
+            dead_list = r;
+        }
+    }
+
+    static void Unlink(T*& head, T* r) {
+        if (r == head) head = r->next;
+        if (r->prev) r->prev->next = r->next;
+        if (r->next) r->next->prev = r->prev;
+    }
+};
+
+// The condition's own text is what the host's handler receives.
+#define TVEK_LIST_CHECK(condition)                              \
+    do {                                                        \
+        if (Checks::Active() && !(condition))                   \
+            Checks::Fail(#condition, __FILE__, __LINE__);       \
+    } while (0)
+
+template <typename T, typename Checks = TVEKHostAssertions>
+struct TVEKResourceList {
+    T* head = nullptr;       // the newest record first
+    T* dead_list = nullptr;  // through next_dead, the latest removal first
+    int in_iterate = 0;      // walks in progress, each nested one counted
+    bool has_dead = false;   // dead records wait for the outermost EndIterate
+
+    // A walk from BeginIterate to EndIterate. kLiveOnly skips dead records
+    // (dispatching walks); without it every linked record is visited (handle
+    // lookups, matching by contents). The following record is read only when
+    // the iterator advances, after the caller is done with the current one.
+    template <bool kLiveOnly, bool kBackward>
+    class Walk {
+    public:
+        explicit Walk(TVEKResourceList& list) : list_(list) { list_.BeginIterate(); }
+        ~Walk() { list_.EndIterate(); }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+        class Iterator {
+        public:
+            explicit Iterator(T* at) : at_(Skip(at)) {}
+            T* operator*() const { return at_; }
+            Iterator& operator++() {
+                at_ = Skip(Step(at_));
+                return *this;
+            }
+            bool operator==(const Iterator&) const = default;
+
+        private:
+            static T* Step(T* r) { return kBackward ? r->prev : r->next; }
+            static T* Skip(T* r) {
+                if constexpr (kLiveOnly)
+                    while (r && r->dead) r = Step(r);
+                return r;
+            }
+            T* at_;
+        };
+
+        Iterator begin() const {
+            T* first = list_.head;
+            if constexpr (kBackward)
+                while (first && first->next) first = first->next;
+            return Iterator(first);
+        }
+        Iterator end() const { return Iterator(nullptr); }
+
+    private:
+        TVEKResourceList& list_;
+    };
+
+    // Front to back, the live records: the walk of a dispatching hook.
+    Walk<true, false> LiveRecords() { return Walk<true, false>(*this); }
+    // Back to front (tail first), the live records. A record added during
+    // this walk is reached last.
+    Walk<true, true> LiveRecordsBackward() { return Walk<true, true>(*this); }
+    // Front to back, dead records included.
+    Walk<false, false> AllRecords() { return Walk<false, false>(*this); }
+
+    // The linked record at the handle's address, or null. Dead records count:
+    // one removed during the current walk is found until that walk ends.
+    T* Find(const void* handle) {
+        for (T* r : AllRecords())
+            if (r == handle) return r;
+        return nullptr;
+    }
+
+    // Links a freshly made record in at the head; allowed during walks.
+    void Add(T* r) {
+        Validate();
+        r->prev = nullptr;
+        r->next = head;
+        if (head) head->prev = r;
+        r->dead = false;
+        r->next_dead = nullptr;
+        head = r;
+        Validate();
+    }
+
+    // Frees r now, or, during a walk, marks it dead for the outermost end.
+    void Remove(T* r) {
+        Validate();
+        const bool iterating = in_iterate != 0;
+        TVEKResource_t<T>::TVEKKillResource(head, dead_list, r, iterating);
+        if (iterating) has_dead = true;
+        Validate();
+    }
+
+    // Prefer the walks above, which cannot forget their EndIterate.
+    void BeginIterate() {
+        TVEK_LIST_CHECK(in_iterate >= 0);
+        ++in_iterate;
+    }
+    void EndIterate() {
+        TVEK_LIST_CHECK(in_iterate > 0);
+        in_iterate = in_iterate > 0 ? in_iterate - 1 : 0;
+        if (has_dead && in_iterate == 0) FreeDead();
+    }
+
+    // Quadratic, which is why it runs only for a host with an assertion handler.
+    void Validate() const {
+        if (!Checks::Active()) return;
+        TVEK_LIST_CHECK(!head || head->get_prev() == NULL);
+        for (const T* h = head; h; h = h->get_next()) {
+            TVEK_LIST_CHECK(h->get_prev() == NULL || h->get_prev()->get_next() == h);
+            TVEK_LIST_CHECK(h->get_next() == NULL || h->get_next()->get_prev() == h);
+            const T* d = InDeadChain(h);
+            TVEK_LIST_CHECK(h->is_dead() == (d != NULL));
+        }
+        for (const T* d = dead_list; d; d = d->next_dead) {
+            TVEK_LIST_CHECK(d->is_dead());
+            const T* h = Linked(d);
+            TVEK_LIST_CHECK(h != NULL);
+        }
+    }
+
+private:
+    void FreeDead() {
+        Validate();
+        while (T* d = dead_list) {
+            dead_list = d->next_dead;
+            TVEKResource_t<T>::Unlink(head, d);
+            delete d;
+        }
+        has_dead = false;
+        Validate();
+    }
+
+    const T* InDeadChain(const T* r) const {
+        for (const T* d = dead_list; d; d = d->next_dead)
+            if (d == r) return d;
+        return nullptr;
+    }
+    const T* Linked(const T* r) const {
+        for (const T* h = head; h; h = h->get_next())
+            if (h == r) return h;
+        return nullptr;
+    }
+};
+
+#undef TVEK_LIST_CHECK

@@ -3,7 +3,16 @@
 // The log, language and symbol lookup are pass-throughs (TVEKPassThrough.S).
 #include "TVEKPrivate.h"
 
+#include <TVEK/TVEKPlugin.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <list>
+#include <map>
+#include <set>
+#include <utility>
 
 char gDirSeparator[2] = "/";
 
@@ -166,4 +175,295 @@ TVEK_API int TVEKSaveDataFile(int fileType, const char* path) {
         return 0;
     }
     return gHooks->saveDataFile(fileType, path);
+}
+
+// ---- Key emulation and key names -------------------------------------------
+// Key presses and keystroke commands are pass-throughs (TVEKPassThrough.S).
+
+namespace {
+
+// Buttons pressed and not yet released, in press order, one entry per press.
+// Shared by every plugin: a hold belongs to no one.
+std::vector<int> gButtons;
+
+struct TVEKKeyName_t {
+    unsigned char code;
+    const char* name;
+};
+
+// Searched in this order; the first row with the code wins.
+constexpr TVEKKeyName_t kKeyNameTable[] = {
+    // Editing and movement keys
+    {0x08, "Backspace"}, {0x09, "Tab"}, {0x0C, "Clear"}, {0x0D, "Return"}, {0x1B, "Escape"},
+    {0x20, "Space"}, {0x21, "Page Up"}, {0x22, "Page Down"}, {0x23, "End"}, {0x24, "Home"},
+    {0x25, "Left"}, {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"}, {0x29, "Select"},
+    {0x2A, "Print"}, {0x2B, "Execute"}, {0x2C, "Snapshot"}, {0x2D, "Insert"},
+    {0x2E, "Delete"}, {0x2F, "Help"},
+    // Digits and letters
+    {0x30, "0"}, {0x31, "1"}, {0x32, "2"}, {0x33, "3"}, {0x34, "4"}, {0x35, "5"},
+    {0x36, "6"}, {0x37, "7"}, {0x38, "8"}, {0x39, "9"}, {0x41, "A"}, {0x42, "B"},
+    {0x43, "C"}, {0x44, "D"}, {0x45, "E"}, {0x46, "F"}, {0x47, "G"}, {0x48, "H"},
+    {0x49, "I"}, {0x4A, "J"}, {0x4B, "K"}, {0x4C, "L"}, {0x4D, "M"}, {0x4E, "N"},
+    {0x4F, "O"}, {0x50, "P"}, {0x51, "Q"}, {0x52, "R"}, {0x53, "S"}, {0x54, "T"},
+    {0x55, "U"}, {0x56, "V"}, {0x57, "W"}, {0x58, "X"}, {0x59, "Y"}, {0x5A, "Z"},
+    // The numeric keypad; 0x6C has no name
+    {0x60, "Numpad-0"}, {0x61, "Numpad-1"}, {0x62, "Numpad-2"}, {0x63, "Numpad-3"},
+    {0x64, "Numpad-4"}, {0x65, "Numpad-5"}, {0x66, "Numpad-6"}, {0x67, "Numpad-7"},
+    {0x68, "Numpad-8"}, {0x69, "Numpad-9"}, {0x6A, "Numpad-*"}, {0x6B, "Numpad-+"},
+    {0x6D, "Numpad--"}, {0x6E, "Numpad-."}, {0x6F, "Numpad-/"},
+    // Function keys
+    {0x70, "F1"}, {0x71, "F2"}, {0x72, "F3"}, {0x73, "F4"}, {0x74, "F5"}, {0x75, "F6"},
+    {0x76, "F7"}, {0x77, "F8"}, {0x78, "F9"}, {0x79, "F10"}, {0x7A, "F11"}, {0x7B, "F12"},
+    {0x7C, "F13"}, {0x7D, "F14"}, {0x7E, "F15"}, {0x7F, "F16"}, {0x80, "F17"},
+    {0x81, "F18"}, {0x82, "F19"}, {0x83, "F20"}, {0x84, "F21"}, {0x85, "F22"},
+    {0x86, "F23"}, {0x87, "F24"},
+    // Punctuation and the two Enter keys
+    {0xB0, "="}, {0xB1, "-"}, {0xB2, "]"}, {0xB3, "["}, {0xB4, "'"}, {0xB5, ";"},
+    {0xB6, "\\"}, {0xB7, ","}, {0xB8, "/"}, {0xB9, "."}, {0xBA, "`"}, {0xBB, "Enter"},
+    {0xBC, "Numpad-Enter"}, {0xBD, "Numpad-="},
+};
+static_assert(std::size(kKeyNameTable) == 110);
+
+}  // namespace
+
+// Slot 36's two flags are the host's business; what is fixed is the order of
+// calls: a press or release is announced twice, a held button once per frame.
+TVEK_API void TVEKCommandButtonPress(int button) {
+    const int list[] = {button, 0};
+    gHooks->buttonAction(list, 0, 0);
+    gHooks->buttonAction(list, 0, 1);
+    // A held 0 would end every repeated list early and hide the buttons held
+    // after it; the host has been told all the same.
+    if (button != 0) gButtons.push_back(button);
+}
+
+TVEK_API void TVEKCommandButtonRelease(int button) {
+    const int list[] = {button, 0};
+    gHooks->buttonAction(list, 1, 0);
+    gHooks->buttonAction(list, 1, 1);
+    const auto held = std::find(gButtons.begin(), gButtons.end(), button);
+    if (held != gButtons.end()) gButtons.erase(held);
+}
+
+void TVEKDoRepeatedButtons() {
+    if (gButtons.empty()) return;
+    // A copy: acting on a button, the host may run plugin code that presses or
+    // releases buttons while it still reads the list.
+    std::vector<int> list;
+    list.reserve(gButtons.size() + 1);
+    list.assign(gButtons.begin(), gButtons.end());
+    list.push_back(0);
+    gHooks->buttonAction(list.data(), 0, 1);
+}
+
+TVEK_API const char* TVEKGetVirtualKeyDescription(char virtualKey) {
+    const auto code = static_cast<unsigned char>(virtualKey);
+    for (const TVEKKeyName_t& row : kKeyNameTable)
+        if (row.code == code) return row.name;
+    return "Unknown";
+}
+
+// ---- Commands ----------------------------------------------------------------
+// The host owns the commands and runs them. The library keeps which commands
+// each plugin holds (to continue them every frame and to end them when the
+// plugin goes) and the handlers that plugins put around the host's handling.
+
+namespace {
+
+struct TVEKCommandCB_t {
+    TVEKCommandCallback_f callback;
+    int owner;
+    void* refcon;
+};
+
+// Registrations are numbered in order, across all commands: a dispatch calls
+// only the handlers numbered below the count at its start.
+std::uint64_t s_handlerSerial = 0;
+
+// One command's handlers, in calling order. Handlers run inside the walk and
+// may unregister themselves or others, register more, or have the host
+// dispatch the same command again from within. A removal during a walk only
+// marks the entry, and the last walk to end erases what was marked; a walk
+// skips marked entries and entries registered after it began. So no walk
+// ever reads a removed entry, and each goes on with the entry that followed
+// the current one.
+class TVEKCommandHandlerList {
+public:
+    void Add(const TVEKCommandCB_t& handler, bool atFront) {
+        const Entry entry{handler, s_handlerSerial++, false};
+        if (atFront)
+            entries_.push_front(entry);
+        else
+            entries_.push_back(entry);
+    }
+
+    template <typename Match>
+    void RemoveFirst(const Match& match) {
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (!it->removed && match(it->handler)) {
+                Remove(it);
+                return;
+            }
+        }
+    }
+
+    template <typename Match>
+    void RemoveAll(const Match& match) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            const auto current = it++;
+            if (!current->removed && match(current->handler)) Remove(current);
+        }
+    }
+
+    // 0 as soon as a handler returns 0, else 1.
+    int Dispatch(TVEKCommandRef command, int phase) {
+        const Walk walk(*this);
+        const std::uint64_t registeredBefore = s_handlerSerial;
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->removed || it->serial >= registeredBefore) continue;
+            const TVEKCommandCB_t handler = it->handler;
+            StDispatchCallback scope(handler.owner);
+            if (scope.enabled && handler.callback(command, phase, handler.refcon) == 0) return 0;
+        }
+        return 1;
+    }
+
+private:
+    struct Entry {
+        TVEKCommandCB_t handler;
+        std::uint64_t serial;
+        bool removed;
+    };
+    using Position = std::list<Entry>::iterator;
+
+    // Ends the walk also when a handler leaves by an exception.
+    class Walk {
+    public:
+        explicit Walk(TVEKCommandHandlerList& list) : list_(list) { ++list_.walks_; }
+        ~Walk() {
+            if (--list_.walks_ == 0 && list_.marked_) list_.EraseMarked();
+        }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        TVEKCommandHandlerList& list_;
+    };
+
+    void Remove(Position position) {
+        if (walks_ == 0) {
+            entries_.erase(position);
+            return;
+        }
+        position->removed = true;
+        marked_ = true;
+    }
+
+    void EraseMarked() {
+        entries_.remove_if([](const Entry& entry) { return entry.removed; });
+        marked_ = false;
+    }
+
+    std::list<Entry> entries_;
+    int walks_ = 0;
+    bool marked_ = false;
+};
+
+// By command; an entry, once made, stays (empty), so a list that is being
+// walked never goes away under its walk.
+using TVEKCommandHandlers = std::map<TVEKCommandRef, TVEKCommandHandlerList>;
+TVEKCommandHandlers gPreHooks;   // ahead of the host's handling, newest first
+TVEKCommandHandlers gPostHooks;  // after it, oldest first
+
+// The commands each plugin has begun and not yet ended, by plugin id.
+std::map<int, std::set<TVEKCommandRef>> gCommandMap;
+
+// Slot 99's third argument.
+constexpr int kCreateCommand = 1;
+constexpr char kHostCommandPrefix[] = "sim/";
+constexpr size_t kHostCommandPrefixLength = sizeof kHostCommandPrefix - 1;
+
+TVEKCommandHandlers& HandlersFor(int before) { return before ? gPreHooks : gPostHooks; }
+
+bool IsHeld(int plugin, TVEKCommandRef command) {
+    const auto found = gCommandMap.find(plugin);
+    return found != gCommandMap.end() && found->second.count(command) != 0;
+}
+
+}  // namespace
+
+TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* description) {
+    // Reported, not refused: the host makes the command all the same.
+    if (name && std::strncmp(name, kHostCommandPrefix, kHostCommandPrefixLength) == 0) {
+        TVEKSendError("Plugin is illegally registering a command with the prefix sim/");
+        TVEKLogPluginWarning("It is illegal to register a command starting with sim/");
+    }
+    return gHooks->findCommand(name, description, kCreateCommand);
+}
+
+TVEK_API void TVEKCommandBegin(TVEKCommandRef command) {
+    gCommandMap[gDispatchedPlugin].insert(command);
+    gHooks->commandBegin(command);
+}
+
+TVEK_API void TVEKCommandEnd(TVEKCommandRef command) {
+    const int plugin = gDispatchedPlugin;
+    gHooks->commandEnd(command);
+    gCommandMap[plugin].erase(command);
+}
+
+TVEK_API void TVEKCommandOnce(TVEKCommandRef command) {
+    gHooks->commandBegin(command);
+    gHooks->commandEnd(command);
+}
+
+void TVEKCommandRepeatHook() {
+    if (gCommandMap.empty()) return;
+    // Continuing a command runs its handlers, which may begin and end
+    // commands: walk a copy, and skip what was ended or disabled meanwhile.
+    std::vector<std::pair<int, TVEKCommandRef>> held;
+    for (const auto& [plugin, commands] : gCommandMap)
+        for (TVEKCommandRef command : commands) held.emplace_back(plugin, command);
+    for (const auto& [plugin, command] : held)
+        if (IsHeld(plugin, command) && TVEKIsPluginEnabled(plugin))
+            gHooks->commandContinue(command);
+}
+
+TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
+                                         int before, void* refcon) {
+    // There would be nothing to call when the command runs.
+    if (!handler) return;
+    HandlersFor(before)[command].Add({handler, gDispatchedPlugin, refcon}, before != 0);
+}
+
+TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
+                                           TVEKCommandCallback_f handler, int before,
+                                           void* refcon) {
+    const int owner = gDispatchedPlugin;
+    HandlersFor(before)[command].RemoveFirst([&](const TVEKCommandCB_t& registered) {
+        return registered.callback == handler && registered.owner == owner &&
+               registered.refcon == refcon;
+    });
+}
+
+int TVEKDispatchCommandHook(TVEKCommandRef command, int begin, int end, int before) {
+    TVEKCommandHandlers& hooks = HandlersFor(before);
+    const auto found = hooks.find(command);
+    if (found == hooks.end()) return 1;
+    const int phase = end ? TVEK_COMMAND_END : begin ? TVEK_COMMAND_BEGIN : TVEK_COMMAND_CONTINUE;
+    return found->second.Dispatch(command, phase);
+}
+
+void TVEKCommandCleanupHook(int plugin) {
+    const auto found = gCommandMap.find(plugin);
+    if (found != gCommandMap.end()) {
+        // Taken out first: ending runs handlers, which may begin and end
+        // commands, and what is being ended is no longer held.
+        const std::set<TVEKCommandRef> held = std::move(found->second);
+        gCommandMap.erase(found);
+        for (TVEKCommandRef command : held) gHooks->commandEnd(command);
+    }
+    const auto owned = [plugin](const TVEKCommandCB_t& handler) { return handler.owner == plugin; };
+    for (TVEKCommandHandlers* hooks : {&gPreHooks, &gPostHooks})
+        for (auto& [command, handlers] : *hooks) handlers.RemoveAll(owned);
 }

@@ -1,5 +1,7 @@
 #include "TVEKStandInHost.h"
 
+#include <TVEK/TVEKDataAccess.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -384,6 +386,84 @@ struct Slots {
     }
 };
 
+// ---- Host datarefs --------------------------------------------------------------
+
+// The accessors of the host's own datarefs. They reach the stand-in through
+// Current(), so that a dataref outliving its stand-in reads as 0.
+struct HostDataRefs {
+    static constexpr const char* kBuildString = "sim/version/tvek_build_string";
+
+    static std::string AiLocName(int plane) {
+        return "sim/private/net_disables/ai_loc[" + std::to_string(plane) + "]";
+    }
+
+    static int* AiLocOf(void* refcon) {
+        StandInHost* host = StandInHost::Current();
+        const auto plane = reinterpret_cast<std::intptr_t>(refcon);
+        if (!host || plane < 1 || plane >= StandInHost::kPlaneCount) return nullptr;
+        return &host->aiLoc_[plane];
+    }
+
+    static int GetAiLoc(void* refcon) {
+        const int* value = AiLocOf(refcon);
+        return value ? *value : 0;
+    }
+
+    static void SetAiLoc(void* refcon, int value) {
+        int* stored = AiLocOf(refcon);
+        if (!stored) return;
+        *stored = value;
+        StandInHost::Current()->dataRefWrites_.push_back(
+            AiLocName(static_cast<int>(reinterpret_cast<std::intptr_t>(refcon))) + " = " +
+            std::to_string(value));
+    }
+
+    // Bytes: a null values pointer asks for the size; copies stay inside the
+    // 256 bytes.
+    static int GetBuildString(void*, void* values, int offset, int max) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        if (!values) return StandInHost::kBuildStringSize;
+        if (offset < 0 || max <= 0 || offset >= StandInHost::kBuildStringSize) return 0;
+        const int n = std::min(max, StandInHost::kBuildStringSize - offset);
+        std::memcpy(values, host->buildString_ + offset, static_cast<size_t>(n));
+        return n;
+    }
+
+    static void SetBuildString(void*, void* values, int offset, int count) {
+        StandInHost* host = StandInHost::Current();
+        if (!host || !values || offset < 0 || count <= 0 ||
+            offset >= StandInHost::kBuildStringSize)
+            return;
+        const int n = std::min(count, StandInHost::kBuildStringSize - offset);
+        std::memcpy(host->buildString_ + offset, values, static_cast<size_t>(n));
+        host->dataRefWrites_.push_back(std::string(kBuildString) + " = " +
+                                       FormatArg(host->BuildString().c_str()));
+    }
+};
+
+void StandInHost::PublishHostDataRefs() {
+    hostDataRefs_.push_back(TVEKRegisterDataAccessor(
+        HostDataRefs::kBuildString, TVEK_TYPE_DATA, 1, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &HostDataRefs::GetBuildString,
+        &HostDataRefs::SetBuildString, nullptr, nullptr));
+    for (std::intptr_t plane = 1; plane < kPlaneCount; ++plane) {
+        void* refcon = reinterpret_cast<void*>(plane);
+        hostDataRefs_.push_back(TVEKRegisterDataAccessor(
+            HostDataRefs::AiLocName(static_cast<int>(plane)).c_str(), TVEK_TYPE_INT, 1,
+            &HostDataRefs::GetAiLoc, &HostDataRefs::SetAiLoc, nullptr, nullptr, nullptr,
+            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, refcon, refcon));
+    }
+}
+
+std::string StandInHost::BuildString() const {
+    return std::string(buildString_, strnlen(buildString_, kBuildStringSize));
+}
+
+int StandInHost::AiLoc(int plane) const {
+    return plane >= 1 && plane < kPlaneCount ? aiLoc_[plane] : 0;
+}
+
 // ---- StandInHost -------------------------------------------------------------
 
 StandInHost::StandInHost() {
@@ -396,6 +476,7 @@ StandInHost::StandInHost() {
 
 StandInHost::~StandInHost() {
     if (initialized_) Shutdown();
+    for (void* dataRef : hostDataRefs_) TVEKUnregisterDataAccessor(dataRef);
     gCurrent = nullptr;
 }
 

@@ -96,6 +96,21 @@ public:
     int PendingAsyncLoads() const { return static_cast<int>(asyncLoads_.size()); }
     int CompleteAsyncLoads(bool failed = false);
 
+    // The host's own datarefs, registered the way the simulator does it:
+    // from host context (owner 0), before Initialize(), so that start-up finds
+    // the build string dataref. Opt-in; the destructor gives them up again.
+    //   "sim/version/tvek_build_string": bytes, 256, writable;
+    //   "sim/private/net_disables/ai_loc[%d]" for planes 1 to kPlaneCount - 1:
+    //   int, writable (plane 0 is the user's and has none).
+    static constexpr int kPlaneCount = 20;
+    void PublishHostDataRefs();
+    // What the library wrote into them; the text up to its first NUL.
+    std::string BuildString() const;
+    int AiLoc(int plane) const;  // 0 for a plane without the dataref
+    // Every write that reached a host dataref, in order: "name = 1" for ints,
+    // "name = \"text\"" for bytes (the whole text after the write).
+    const std::vector<std::string>& DataRefWrites() const { return dataRefWrites_; }
+
     // Driving the library.
     int Initialize();  // TVEKInitializePlugins(system path, table, this)
     // Each frame: advance the clock by dt, then events 0, 10 and 9.
@@ -117,6 +132,7 @@ public:
 
 private:
     friend struct Slots;  // the slot stand-ins, in TVEKStandInHost.cpp
+    friend struct HostDataRefs;  // the host datarefs' accessors, likewise
 
     using AsyncLoadDone = void (*)(void* object, void* ref);
     struct AsyncLoad {
@@ -146,6 +162,12 @@ private:
     int lastItemID_ = 0;
     int lastProbe_ = 0;
     std::vector<AsyncLoad> asyncLoads_;
+    // The host datarefs' storage and the handles to give up at the end.
+    static constexpr int kBuildStringSize = 256;
+    char buildString_[kBuildStringSize] = {};
+    int aiLoc_[kPlaneCount] = {};
+    std::vector<void*> hostDataRefs_;
+    std::vector<std::string> dataRefWrites_;
 };
 
 // Formats arguments the way SlotCall::args holds them.

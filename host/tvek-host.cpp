@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tvek-host: failed check: %s\n", call.args.c_str());
     });
 
+    // The simulator publishes its own datarefs before it starts the library.
+    host.PublishHostDataRefs();
     host.Initialize();
+    std::printf("tvek-host: sim/version/tvek_build_string = \"%s\"\n",
+                host.BuildString().c_str());
     host.RunFrames(frames, kFrameSeconds);
     host.Shutdown();
     return assertions ? kExitAssertions : EXIT_SUCCESS;

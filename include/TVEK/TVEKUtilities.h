@@ -84,6 +84,56 @@ TVEK_API void* TVEKFindSymbol(const char* name);
 typedef void* TVEKCommandRef;
 TVEK_API TVEKCommandRef TVEKFindCommand(const char* name);
 
+/* Commands are the simulator's named actions (key bindings, buttons): each
+   begins, continues on every frame while it is held, and ends. Their handles
+   belong to the simulator: compare them, never free them. */
+
+/* Makes a new command; description is what the simulator shows the user. For
+   a name that it already has, the simulator decides what it returns. Names
+   beginning with "sim/" are the simulator's own: making one is reported to
+   the error callback and to the log, and done all the same. */
+TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* description);
+
+/* Begins the command as if its key went down and stays down: the simulator
+   continues it on every frame until this plugin calls TVEKCommandEnd for it,
+   or until this plugin is unloaded, which ends it. It is not continued while
+   this plugin is disabled. Beginning a held command again changes nothing. */
+TVEK_API void TVEKCommandBegin(TVEKCommandRef command);
+/* Ends the command. The simulator is told even if this plugin never began it. */
+TVEK_API void TVEKCommandEnd(TVEKCommandRef command);
+/* Begins and at once ends the command: one press, no continuation. */
+TVEK_API void TVEKCommandOnce(TVEKCommandRef command);
+
+/* The phase a handler is called in. */
+typedef int TVEKCommandPhase;
+#define TVEK_COMMAND_BEGIN 0    /* the command begins */
+#define TVEK_COMMAND_CONTINUE 1 /* once per frame while it is held */
+#define TVEK_COMMAND_END 2      /* the command ends */
+
+/* A command handler, called with the handle it was registered for and its
+   refcon. Return 1 to let the command go on to the next handlers (and, from
+   a "before" handler, to the simulator's own handling and the "after"
+   handlers), 0 to stop it there. It is called only while its plugin is
+   enabled. */
+typedef int (*TVEKCommandCallback_f)(TVEKCommandRef command, TVEKCommandPhase phase,
+                                     void* refcon);
+
+/* Adds a handler to the command: before != 0 runs it ahead of the simulator's
+   own handling, before == 0 after it. "Before" handlers run newest first,
+   "after" handlers oldest first. Registering the same handler twice makes it
+   run twice; a null handler is ignored. */
+TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
+                                         int before, void* refcon);
+/* Removes one registration of this plugin with the same command, handler,
+   before flag and refcon (of two such, the one that runs first); without one
+   nothing happens. A handler may unregister itself or others while the
+   command is being handled: a removed handler is not called again, and one
+   registered meanwhile is first called the next time the command is handled.
+   When a plugin is unloaded, its handlers go with it. */
+TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
+                                           TVEKCommandCallback_f handler, int before,
+                                           void* refcon);
+
 /* Emulates a key press: keyType says how key is to be read (the simulator's
    key-event kinds), key is the key's code. */
 TVEK_API void TVEKSimulateKeyPress(int keyType, int key);
@@ -91,6 +141,24 @@ TVEK_API void TVEKSimulateKeyPress(int keyType, int key);
 TVEK_API void TVEKSpeakString(const char* text);
 /* Emulates the key stroke bound to one of the simulator's command keys. */
 TVEK_API void TVEKCommandKeyStroke(int commandKey);
+
+/* ---- Joystick buttons and key names --------------------------------------------- */
+
+/* Emulates pressing a joystick button: the simulator sees it go down now and
+   held on every frame from then on, until TVEKCommandButtonRelease with the
+   same id. Holds are counted, not owned: a button pressed twice needs two
+   releases, any plugin may release it, and nothing releases it when the
+   plugin that pressed it goes away. Button 0 is announced to the simulator
+   but never held. */
+TVEK_API void TVEKCommandButtonPress(int button);
+/* Emulates releasing a joystick button; drops one hold of it, if any. The
+   simulator sees the release even when the button was not held. */
+TVEK_API void TVEKCommandButtonRelease(int button);
+
+/* The printable name of a virtual key code ("A", "F1", "Numpad-Enter"), or
+   "Unknown" for a code without one. The text is static: it stays valid for
+   the life of the library and must not be changed or freed. */
+TVEK_API const char* TVEKGetVirtualKeyDescription(char virtualKey);
 
 TVEK_END_DECLS
 
