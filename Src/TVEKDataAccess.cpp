@@ -96,10 +96,18 @@ TVEKData_t* NewDataRecord() {
     return record;
 }
 
-// The record at this address when the allocator has handed one out there,
-// whatever its owner; null for any other pointer. Never reads through the
-// pointer itself.
-TVEKData_t* IssuedRecord(const void* handle) {
+// Addresses already found to be issued records. A record, once handed out,
+// stays one for the life of the library, so an entry never goes stale, and
+// the handles a plugin reads on every frame skip the search.
+constexpr std::size_t kIssuedCacheSize = 256;
+const void* s_issued[kIssuedCacheSize] = {};
+
+std::size_t IssuedCacheSlot(const void* handle) {
+    // Records lie 160 bytes apart: neighbours land in different slots.
+    return (reinterpret_cast<std::uintptr_t>(handle) >> 5) & (kIssuedCacheSize - 1);
+}
+
+TVEKData_t* SearchIssuedRecord(const void* handle) {
     const auto address = reinterpret_cast<std::uintptr_t>(handle);
     auto after = std::upper_bound(
         s_blocksByAddress.begin(), s_blocksByAddress.end(), address,
@@ -109,7 +117,18 @@ TVEKData_t* IssuedRecord(const void* handle) {
     const std::uintptr_t distance = address - block->Begin();
     if (distance >= static_cast<std::uintptr_t>(block->used) * sizeof(TVEKData_t)) return nullptr;
     if (distance % sizeof(TVEKData_t) != 0) return nullptr;
-    return block->First() + distance / sizeof(TVEKData_t);
+    TVEKData_t* record = block->First() + distance / sizeof(TVEKData_t);
+    s_issued[IssuedCacheSlot(record)] = record;
+    return record;
+}
+
+// The record at this address when the allocator has handed one out there,
+// whatever its owner; null for any other pointer. Never reads through the
+// pointer itself.
+inline TVEKData_t* IssuedRecord(const void* handle) {
+    if (handle && s_issued[IssuedCacheSlot(handle)] == handle)
+        return static_cast<TVEKData_t*>(const_cast<void*>(handle));
+    return SearchIssuedRecord(handle);
 }
 
 // ---- Reads and writes -----------------------------------------------------------
@@ -274,8 +293,9 @@ struct TVEKSharedDataRecord {
 };
 
 // Records and their storage are never freed: their datarefs outlive every
-// plugin.
-std::vector<TVEKSharedDataRecord*> gSharedData;
+// plugin. The list itself is never destroyed either, so that the records stay
+// reachable through the library's own teardown.
+std::vector<TVEKSharedDataRecord*>& gSharedData = *new std::vector<TVEKSharedDataRecord*>;
 
 int InitialSharedSize(int type) {
     switch (type) {

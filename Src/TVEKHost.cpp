@@ -26,6 +26,7 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
     gHooks = hooks;
     gSelf = hostHandle;
     std::strcpy(gDirSeparator, "/");
+    TVEKInitMenus();
     // The library's build, into the host's dataref when the host publishes it.
     if (TVEKDataRef build = TVEKFindDataRef("sim/version/tvek_build_string")) {
         char text[256];
@@ -68,6 +69,11 @@ int LoadUserAircraftPlugins(intptr_t aircraft, float) {
     return 1;
 }
 
+int ReleaseShortTermCamera(intptr_t, float) {
+    TVEKReleaseCamera();
+    return 1;
+}
+
 int UnloadUserAircraftPlugins(intptr_t aircraft, float) {
     if (aircraft != 0) return 1;
     TVEKDisableACFPlugins();
@@ -97,7 +103,7 @@ struct EventRow {
 
 constexpr EventRow kEvents[] = {
     /* 0 */ {0, false, &FrameStart},
-    /* 1 */ {0, false, nullptr},
+    /* 1 */ {0, false, &ReleaseShortTermCamera},
     /* 2 */ {101, false, nullptr},
     /* 3 */ {102, true, &LoadUserAircraftPlugins},
     /* 4 */ {103, false, nullptr},
@@ -138,6 +144,25 @@ TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before) {
     return TVEKDispatchCommandHook(command, begin, end, before);
 }
 
+// ---- Camera ------------------------------------------------------------------
+
+TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
+                            float* roll, float* zoom) {
+    return TVEKAdjustCamera(x, y, z, pitch, heading, roll, zoom);
+}
+
+// ---- Menus -------------------------------------------------------------------
+
+TVEK_API int TVEKMenuHook(int hostItemID) { return TVEKHandleMenuItemPick(hostItemID); }
+
+TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark) {
+    return TVEKHandleMenuItemCheck(hostMenu, position, checkMark);
+}
+
+TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position) {
+    return TVEKHandleMenuItemEnable(hostMenu, position);
+}
+
 // ---- Hooks whose subsystems have not landed yet ----------------------------
 // Each answers what the host gets when no plugin has registered anything.
 
@@ -147,10 +172,6 @@ TVEK_API int TVEKMouseClickHook(int, int, int, int, void*) { return 1; }
 TVEK_API int TVEKKeyPressHook(char, int, char, int, void*) { return 1; }
 TVEK_API int TVEKCursorHook(int, int, void*) { return 0; }
 TVEK_API int TVEKScrollWheelHook(int, int, int, int, void*) { return 1; }
-TVEK_API int TVEKCameraHook(float*, float*, float*, float*, float*, float*, float*) { return 1; }
-TVEK_API int TVEKMenuHook(int) { return 1; }
-TVEK_API int TVEKCheckMenuHook(void*, int, int*) { return 1; }
-TVEK_API int TVEKMenuItemEnabled(void*, int) { return 1; }
 TVEK_API void TVEKUpdatePlaneNameAndPath(int, char*, char*) {}
 TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int) { return aircraftCount; }
 TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) { return 0; }

@@ -44,7 +44,9 @@ const std::initializer_list<PluginStateHook> kEnabledStateHooks = {
 };
 // Disabling, before the plugin's disable entry point.
 const std::initializer_list<PluginHook> kDisableHooks = {
-    // display (pre-disable), instances, camera, planes
+    // display (pre-disable), instances
+    TVEKCameraDisableHook,  // camera
+    // planes
 };
 // Disabling, after the plugin's disable entry point.
 const std::initializer_list<PluginHook> kPostDisableHooks = {
@@ -57,11 +59,11 @@ const std::initializer_list<PluginHook> kCleanupHooks = {
     // display
     // instances
     TVEKProcessingCleanupHook,  // flight loops
-    // camera
-    // menus
+    TVEKCameraCleanupHook,  // camera
+    TVEKMenuCleanupHook,  // menus
     // planes
     TVEKDataRefsCleanupHook,  // datarefs
-    // scenery
+    TVEKSceneryCleanupHook,  // scenery
     // maps
 };
 
@@ -126,6 +128,34 @@ void CancelDeferredDeliveries(int plugin) {
 }
 
 }  // namespace
+
+// ---- Delivery queue ------------------------------------------------------------
+
+void TVEKQueueDelivery(TVEKDelivery* delivery) {
+    if (TVEKIsValidPlugin(delivery->plugin)) {
+        delivery->LinkAfter(&gAllPlugins[delivery->plugin].pending);
+        return;
+    }
+    // Held for nobody: released when it arrives, even if a plugin has taken
+    // that id by then.
+    delivery->plugin = -1;
+    TVEKSendError("Internal error: async queue pending but the plugin ID is invalid.");
+}
+
+void TVEKSendDelivery(TVEKDelivery* delivery) {
+    delivery->Unlink();
+    // Its plugin has gone, or was never known: never hand it to anyone.
+    if (!TVEKIsValidPlugin(delivery->plugin)) {
+        delivery->plugin = -1;
+        delivery->DeliverToPlugin(true);
+        return;
+    }
+    StDispatchCallback scope(delivery->plugin);
+    if (scope.enabled)
+        delivery->DeliverToPlugin(false);
+    else
+        delivery->LinkAfter(&gAllPlugins[delivery->plugin].deferred);
+}
 
 // ---- Plugin table and the current plugin -------------------------------------
 
@@ -247,6 +277,9 @@ void ReleasePlugin(int plugin, bool callStop) {
     if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
         StCurrentPlugin scope(plugin);
         stop();
+        // What the stop entry point asked for has nobody left to receive it.
+        OrphanPendingDeliveries(plugin);
+        CancelDeferredDeliveries(plugin);
     }
     RunHooks(kCleanupHooks, plugin);
     PluginRecord& record = gAllPlugins[plugin];

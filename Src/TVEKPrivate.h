@@ -68,6 +68,14 @@ private:
 // Deliveries whose plugin was unloaded before their result arrived.
 extern TVEKDeliveryHead orphaned;
 
+// Attaches a new delivery, whose plugin is set, to that plugin's pending
+// list. Called before the host is asked to start the work, since the host
+// may answer at once.
+void TVEKQueueDelivery(TVEKDelivery* delivery);
+// The delivery's result has arrived: hands it to its plugin, holds it back
+// while the plugin is disabled, or lets it release itself.
+void TVEKSendDelivery(TVEKDelivery* delivery);
+
 // ---- Plugin table ----------------------------------------------------------
 
 using TVEKStopFunc = void (*)();
@@ -196,6 +204,34 @@ void TVEKCommandCleanupHook(int plugin);
 // Gives up every dataref the plugin publishes and ends its shared-item
 // subscriptions.
 void TVEKDataRefsCleanupHook(int plugin);
+
+// ---- Menus -----------------------------------------------------------------------
+
+// Creates the aircraft menu and then the plugins menu, both the host's.
+void TVEKInitMenus();
+// The host's questions; each answers 1 when the item is none of the plugins'.
+int TVEKHandleMenuItemPick(int hostItem);
+int TVEKHandleMenuItemCheck(void* hostMenu, int position, int* checkMark);
+int TVEKHandleMenuItemEnable(void* hostMenu, int position);
+// Destroys the plugin's menus and removes its items from the two host menus.
+void TVEKMenuCleanupHook(int plugin);
+
+// ---- Camera --------------------------------------------------------------------
+
+// The host's camera update: lets the controlling plugin overwrite the seven
+// proposed values. 0: the host uses the values now in them; 1: it keeps its own.
+int TVEKAdjustCamera(float* x, float* y, float* z, float* pitch, float* heading, float* roll,
+                     float* zoom);
+// Frame event 1: ends short-term control, telling the controller.
+void TVEKReleaseCamera();
+// End control held by the plugin, telling it if it is still enabled.
+void TVEKCameraDisableHook(int plugin);
+void TVEKCameraCleanupHook(int plugin);
+
+// ---- Scenery ---------------------------------------------------------------------
+
+// Destroys the plugin's probes, then unloads every object it still owns.
+void TVEKSceneryCleanupHook(int plugin);
 
 // ---- Features and error reporting ----------------------------------------
 

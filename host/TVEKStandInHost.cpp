@@ -3,6 +3,7 @@
 #include <TVEK/TVEKDataAccess.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -28,6 +29,11 @@ constexpr int kPathBufferSize = 512;
 constexpr int kAircraftBufferSize = 256;
 constexpr int kRectValues = 4;
 constexpr int kPointValues = 3;
+
+// The terrain's hills: between 80 and 120 m high, a few kilometres apart.
+constexpr float kGroundLevel = 100.0f;
+constexpr float kHillHeight = 20.0f;
+constexpr float kHillLength = 500.0f;
 
 template <typename... A>
 std::string Join(const A&... args) {
@@ -145,8 +151,11 @@ struct Slots {
 
     static void ReadCameraPosition(float* x, float* y, float* z, float* pitch, float* heading,
                                    float* roll, float* zoom) {
-        for (float* value : {x, y, z, pitch, heading, roll, zoom}) Zero(value, 1);
-        if (StandInHost* host = StandInHost::Current())
+        StandInHost* host = StandInHost::Current();
+        float* const out[] = {x, y, z, pitch, heading, roll, zoom};
+        for (size_t i = 0; i < std::size(out); ++i)
+            if (out[i]) *out[i] = host ? host->camera_[i] : 0.0f;
+        if (host)
             host->Record(TVEK_STANDIN_SLOT(readCameraPosition),
                          Join(x, y, z, pitch, heading, roll, zoom));
     }
@@ -218,23 +227,69 @@ struct Slots {
     // ---- Menus ----
 
     static void* CreateMenu(void* parent, int position, const char* name) {
-        return NewHandleFor(TVEK_STANDIN_SLOT(createMenu), Join(parent, position, name));
+        void* handle = NewHandleFor(TVEK_STANDIN_SLOT(createMenu), Join(parent, position, name));
+        if (StandInHost* host = StandInHost::Current())
+            host->menus_.push_back({handle, parent, position, name ? name : "", {}});
+        return handle;
     }
 
-    static int NewItemFor(int slot, std::string args) {
+    // The item at a position of a live menu, or null: the host's own check,
+    // so that a wrong position shows in the tree instead of crashing.
+    static HostMenuItem* ItemAt(StandInHost& host, void* menu, int position) {
+        HostMenu* found = host.MenuOf(menu);
+        if (!found || position < 0 || static_cast<size_t>(position) >= found->items.size())
+            return nullptr;
+        return &found->items[static_cast<size_t>(position)];
+    }
+
+    static void SetMenuItemName(void* menu, int position, const char* name) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(setMenuItemName), Join(menu, position, name));
+        if (HostMenuItem* item = ItemAt(*host, menu, position)) item->name = name ? name : "";
+    }
+
+    static void DestroyMenu(void* menu) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(destroyMenu), Join(menu));
+        auto& menus = host->menus_;
+        auto found = std::find_if(menus.begin(), menus.end(),
+                                  [menu](const HostMenu& m) { return m.handle == menu; });
+        if (found != menus.end()) menus.erase(found);
+    }
+
+    static void RemoveMenuItem(void* menu, int position) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(removeMenuItem), Join(menu, position));
+        if (ItemAt(*host, menu, position)) {
+            auto& items = host->MenuOf(menu)->items;
+            items.erase(items.begin() + position);
+        }
+    }
+
+    static int NewItemFor(int slot, std::string args, void* menu, const char* name,
+                          void* command) {
         StandInHost* host = StandInHost::Current();
         if (!host) return 0;
         host->Record(slot, std::move(args));
         std::intptr_t value;
-        return host->ResultFor(slot, value) ? static_cast<int>(value) : ++host->lastItemID_;
+        const int id =
+            host->ResultFor(slot, value) ? static_cast<int>(value) : ++host->lastItemID_;
+        if (HostMenu* found = host->MenuOf(menu))
+            found->items.push_back({id, name ? name : "", command});
+        return id;
     }
 
     static int AppendMenuItem(void* menu, const char* name) {
-        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItem), Join(menu, name));
+        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItem), Join(menu, name), menu, name,
+                          nullptr);
     }
 
     static int AppendMenuItemWithCommand(void* menu, const char* name, void* command) {
-        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItemWithCommand), Join(menu, name, command));
+        return NewItemFor(TVEK_STANDIN_SLOT(appendMenuItemWithCommand), Join(menu, name, command),
+                          menu, name, command);
     }
 
     // ---- Windows ----
@@ -291,16 +346,39 @@ struct Slots {
                                                                       : ++host->lastProbe_;
     }
 
+    // The ground straight below or above the point: where it is, its normal,
+    // still ground (no velocity), and whether it is water.
     static int ProbeTerrainXYZ(int probe, const float* xyz, float* r1, float* r2, float* r3,
                                int* result) {
         for (float* values : {r1, r2, r3}) Zero(values, kPointValues);
         Zero(result, 1);
+        const bool hit = xyz && StandInHost::HasTerrainAt(xyz[0], xyz[2]);
+        if (hit) {
+            const float x = xyz[0], z = xyz[2];
+            const float ground = StandInHost::TerrainHeight(x, z);
+            const float location[kPointValues] = {x, ground, z};
+            if (r1) std::copy(location, location + kPointValues, r1);
+            if (r2) TerrainNormal(x, z, r2);
+            if (result) *result = ground < StandInHost::kWaterLevel ? 1 : 0;
+        }
         StandInHost* host = StandInHost::Current();
         if (!host) return 0;
         host->Record(TVEK_STANDIN_SLOT(probeTerrainXYZ),
                      Join(probe) + ", " + FormatValues(xyz, kPointValues) + ", " +
                          Join(r1, r2, r3, result));
-        return Answer(*host, TVEK_STANDIN_SLOT(probeTerrainXYZ), 0);
+        return Answer(*host, TVEK_STANDIN_SLOT(probeTerrainXYZ), hit ? 1 : 0);
+    }
+
+    static void TerrainNormal(float x, float z, float* normal) {
+        // The slope of TerrainHeight along x and along z.
+        const float dx = kHillHeight / kHillLength * std::cos(x / kHillLength) *
+                         std::cos(z / kHillLength);
+        const float dz = -kHillHeight / kHillLength * std::sin(x / kHillLength) *
+                         std::sin(z / kHillLength);
+        const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+        normal[0] = -dx / length;
+        normal[1] = 1.0f / length;
+        normal[2] = -dz / length;
     }
 
     static void* LoadObject(const char* path) {
@@ -310,7 +388,7 @@ struct Slots {
     static void LoadObjectAsync(const char* path, StandInHost::AsyncLoadDone done, void* ref) {
         StandInHost* host = StandInHost::Current();
         if (!host) return;
-        host->asyncLoads_.push_back({done, ref});
+        host->asyncLoads_.push_back({done, ref, host->frames_});
         host->Record(TVEK_STANDIN_SLOT(loadObjectAsync),
                      Join(path, reinterpret_cast<const void*>(done), ref));
     }
@@ -328,9 +406,6 @@ struct Slots {
         TVEK_NEUTRAL(setAircraftModel);
         TVEK_NEUTRAL(countAircraft);
         TVEK_NEUTRAL(reinitUsersPlane);
-        TVEK_NEUTRAL(setMenuItemName);
-        TVEK_NEUTRAL(destroyMenu);
-        TVEK_NEUTRAL(removeMenuItem);
         TVEK_NEUTRAL(createWindow);
         TVEK_NEUTRAL(destroyWindow);
         TVEK_NEUTRAL(getWindowIsVisible);
@@ -370,6 +445,9 @@ struct Slots {
         h.createMenu = &CreateMenu;
         h.appendMenuItem = &AppendMenuItem;
         h.appendMenuItemWithCommand = &AppendMenuItemWithCommand;
+        h.setMenuItemName = &SetMenuItemName;
+        h.destroyMenu = &DestroyMenu;
+        h.removeMenuItem = &RemoveMenuItem;
         h.getWindowGeometry = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometry)>;
         h.setWindowGeometry = &SetRect<TVEK_STANDIN_SLOT(setWindowGeometry)>;
         h.getWindowGeometryOS = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometryOS)>;
@@ -379,10 +457,8 @@ struct Slots {
         h.findCommand = &FindCommand;
         h.createProbe = &CreateProbe;
         h.probeTerrainXYZ = &ProbeTerrainXYZ;
-        // Typed as pass-throughs, but the library itself reads what these two
-        // return or hand back, so they get stand-ins that answer.
-        h.loadObject = reinterpret_cast<TVEKHostPassThrough_f>(&LoadObject);
-        h.loadObjectAsync = reinterpret_cast<TVEKHostPassThrough_f>(&LoadObjectAsync);
+        h.loadObject = &LoadObject;
+        h.loadObjectAsync = &LoadObjectAsync;
     }
 };
 
@@ -476,6 +552,10 @@ StandInHost::StandInHost() {
 
 StandInHost::~StandInHost() {
     if (initialized_) Shutdown();
+    // Every load the library asked for ends, so that its record is freed; no
+    // test is watching any more.
+    observer_ = nullptr;
+    if (libraryStarted_) CompleteAsyncLoads();
     for (void* dataRef : hostDataRefs_) TVEKUnregisterDataAccessor(dataRef);
     gCurrent = nullptr;
 }
@@ -526,6 +606,12 @@ void* StandInHost::CommandHandle(const char* name) {
     return handle;
 }
 
+HostMenu* StandInHost::MenuOf(void* handle) {
+    for (HostMenu& menu : menus_)
+        if (menu.handle == handle) return &menu;
+    return nullptr;
+}
+
 std::vector<SlotCall> StandInHost::CallsTo(int slot) const {
     std::vector<SlotCall> found;
     for (const SlotCall& call : calls_)
@@ -535,15 +621,37 @@ std::vector<SlotCall> StandInHost::CallsTo(int slot) const {
 
 void StandInHost::ClearCalls() { calls_.clear(); }
 
+// Taken out of the queue before the first call: a routine may ask for more.
+void StandInHost::CompleteLoads(const std::vector<AsyncLoad>& loads, bool failed) {
+    for (const AsyncLoad& load : loads) load.done(failed ? nullptr : NewHandle(), load.ref);
+}
+
 int StandInHost::CompleteAsyncLoads(bool failed) {
     std::vector<AsyncLoad> loads;
     loads.swap(asyncLoads_);
-    for (const AsyncLoad& load : loads) load.done(failed ? nullptr : NewHandle(), load.ref);
+    CompleteLoads(loads, failed);
     return static_cast<int>(loads.size());
+}
+
+bool StandInHost::CompleteOldestAsyncLoad(bool failed) {
+    if (asyncLoads_.empty()) return false;
+    const std::vector<AsyncLoad> oldest{asyncLoads_.front()};
+    asyncLoads_.erase(asyncLoads_.begin());
+    CompleteLoads(oldest, failed);
+    return true;
+}
+
+float StandInHost::TerrainHeight(float x, float z) {
+    return kGroundLevel + kHillHeight * std::sin(x / kHillLength) * std::cos(z / kHillLength);
+}
+
+bool StandInHost::HasTerrainAt(float x, float z) {
+    return std::fabs(x) <= kTerrainExtent && std::fabs(z) <= kTerrainExtent;
 }
 
 int StandInHost::Initialize() {
     initialized_ = true;
+    libraryStarted_ = true;
     return TVEKInitializePlugins(systemPath_.c_str(), &hooks_, this);
 }
 
@@ -553,6 +661,21 @@ void StandInHost::RunFrames(int frames, float dt) {
         TVEKEventHook(kEventFlightLoops, 0, elapsed_);
         TVEKEventHook(kEventLateFlightLoops, 0, elapsed_);
         TVEKEventHook(kEventHeldCommands, 0, elapsed_);
+        // The host proposes its camera as it stands; a plugin may move it.
+        CameraValues proposed = camera_;
+        cameraHookResult_ = TVEKCameraHook(&proposed[0], &proposed[1], &proposed[2], &proposed[3],
+                                           &proposed[4], &proposed[5], &proposed[6]);
+        if (cameraHookResult_ == 0) camera_ = proposed;
+        ++frames_;
+        if (asyncLoadFrames_ >= 0) {
+            std::vector<AsyncLoad> due;
+            std::erase_if(asyncLoads_, [&](const AsyncLoad& load) {
+                if (frames_ - load.frame < asyncLoadFrames_) return false;
+                due.push_back(load);
+                return true;
+            });
+            CompleteLoads(due, false);
+        }
     }
 }
 

@@ -5,19 +5,24 @@
 //
 // What the slots answer: 37/38 the system and preferences paths, 39 the
 // versions, 25 the clock, 29 the user's aircraft (plane 0; other planes get
-// empty texts), 41 appends to Log(), 44 appends to Messages(). Slots that
+// empty texts), 26 the camera (Camera(), zeros at first), 41 appends to
+// Log(), 44 appends to Messages(). Slots that
 // return a host handle (19 instances, 45 menus, 99 commands, 105 objects)
 // return distinct non-null fake handles that must never be dereferenced;
 // slot 99 returns the same handle for the same command name, whatever the
 // create flag. Slots 46/47 return distinct item ids and 103 distinct probe
-// numbers, both counting from 1. Slot 70 answers 1 (layer made). Slot 109
-// keeps each asynchronous load until CompleteAsyncLoads(). Every other slot
+// numbers, both counting from 1; slots 45-50 also keep Menus(), the menu
+// tree they were told to build. Slot 70 answers 1 (layer made). Slot 104
+// answers from TerrainHeight(): a hit, filled in, inside the terrain's
+// extent, a miss (zeros) outside it. Slot 109 keeps each asynchronous load
+// until it is completed (CompleteAsyncLoads and below). Every other slot
 // returns 0, false or null and fills its outputs with zeros. SetResult()
 // changes what a slot returns.
 #pragma once
 
 #include <TVEK/TVEKHost.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,13 +51,29 @@ struct SlotCall {
     bool operator==(const SlotCall&) const = default;
 };
 
+// The menus as the host sees them after slots 45-50: what a simulator would
+// draw. Handles and ids are the ones the slots handed out.
+struct HostMenuItem {
+    int id;            // slot 46 or 47's answer
+    std::string name;  // slot 48 renames
+    void* command;     // slot 47's command; null from slot 46
+};
+struct HostMenu {
+    void* handle;    // slot 45's answer
+    void* parent;    // null: a menu of its own
+    int position;    // the parent item's position, as the library gave it
+    std::string name;
+    std::vector<HostMenuItem> items;  // slot 50 removes by position
+};
+
 class StandInHost {
 public:
     // A complete table (version 4, size 928) whose every slot is filled.
     // Throws std::logic_error while another stand-in is alive.
     StandInHost();
     // Shuts the library down first when Initialize() ran and Shutdown() did
-    // not, so that no plugin outlives the table.
+    // not, so that no plugin outlives the table; then completes the
+    // asynchronous loads still waiting (OnCall no longer observes).
     ~StandInHost();
     StandInHost(const StandInHost&) = delete;
     StandInHost& operator=(const StandInHost&) = delete;
@@ -89,12 +110,29 @@ public:
     void OnCall(std::function<void(const SlotCall&)> observer) { observer_ = std::move(observer); }
     // Also writes each log text to out as it arrives (null: stop).
     void EchoLogTo(FILE* out) { echo_ = out; }
+    // Live menus in creation order; slot 49 removes one.
+    const std::vector<HostMenu>& Menus() const { return menus_; }
 
     // Slot 109: the loads not yet completed, in request order. Completing
     // calls each routine with a new fake object, or with null when failed.
     // Returns the number completed; loads requested meanwhile wait.
     int PendingAsyncLoads() const { return static_cast<int>(asyncLoads_.size()); }
     int CompleteAsyncLoads(bool failed = false);
+    // Completes the oldest load only; false when none waits.
+    bool CompleteOldestAsyncLoad(bool failed = false);
+    // From now on every frame of RunFrames ends by completing the loads asked
+    // for at least that many frames before (-1, the default: never). Loads
+    // still waiting when the stand-in goes are completed after the shutdown,
+    // as a simulator finishes its loads before it exits.
+    void CompleteAsyncLoadsAfter(int frames) { asyncLoadFrames_ = frames; }
+
+    // Slot 104's terrain: gentle hills and a few lakes. The ground height in
+    // metres at local x, z; there is terrain within kTerrainExtent of the
+    // origin along both axes, and water where the ground is below kWaterLevel.
+    static constexpr float kTerrainExtent = 100000.0f;
+    static constexpr float kWaterLevel = 85.0f;
+    static float TerrainHeight(float x, float z);
+    static bool HasTerrainAt(float x, float z);
 
     // The host's own datarefs, registered the way the simulator does it:
     // from host context (owner 0), before Initialize(), so that start-up finds
@@ -113,8 +151,17 @@ public:
 
     // Driving the library.
     int Initialize();  // TVEKInitializePlugins(system path, table, this)
-    // Each frame: advance the clock by dt, then events 0, 10 and 9.
+    // Each frame: advance the clock by dt, then events 0, 10 and 9, then the
+    // camera hook, which proposes Camera().
     void RunFrames(int frames, float dt);
+
+    // The camera: what slot 26 reports and what each frame proposes. It moves
+    // only when the camera hook answers 0, to the values a plugin set.
+    using CameraValues = std::array<float, 7>;  // x, y, z, pitch, heading, roll, zoom
+    void SetCamera(const CameraValues& values) { camera_ = values; }
+    const CameraValues& Camera() const { return camera_; }
+    // The camera hook's answer in the last frame; 1 before any frame.
+    int LastCameraHookResult() const { return cameraHookResult_; }
     void Shutdown();  // TVEKShutdownPlugins
 
     // Recording, for the slot stand-ins.
@@ -134,11 +181,14 @@ private:
     friend struct Slots;  // the slot stand-ins, in TVEKStandInHost.cpp
     friend struct HostDataRefs;  // the host datarefs' accessors, likewise
 
-    using AsyncLoadDone = void (*)(void* object, void* ref);
+    using AsyncLoadDone = TVEKHostObjectLoaded_f;
     struct AsyncLoad {
         AsyncLoadDone done;
         void* ref;
+        int frame;  // frames_ when it was asked for
     };
+    // Calls the routines of these loads, in order.
+    void CompleteLoads(const std::vector<AsyncLoad>& loads, bool failed);
 
     // The overridden result of a slot, if any.
     bool ResultFor(int slot, std::intptr_t& value) const;
@@ -146,9 +196,13 @@ private:
     // A fake host handle never handed out before.
     void* NewHandle();
     void* CommandHandle(const char* name);
+    // The live menu with this handle, or null.
+    HostMenu* MenuOf(void* handle);
 
     TVEKHostHooks hooks_{};
     float elapsed_ = 0.0f;
+    CameraValues camera_{};
+    int cameraHookResult_ = 1;
     bool initialized_ = false;
     std::string log_;
     std::vector<SlotCall> calls_;
@@ -160,8 +214,12 @@ private:
     std::uintptr_t lastHandle_ = 0;
     std::map<std::string, void*> commands_;
     int lastItemID_ = 0;
+    std::vector<HostMenu> menus_;
     int lastProbe_ = 0;
     std::vector<AsyncLoad> asyncLoads_;
+    int frames_ = 0;  // frames run so far
+    int asyncLoadFrames_ = -1;
+    bool libraryStarted_ = false;  // the library has had this table
     // The host datarefs' storage and the handles to give up at the end.
     static constexpr int kBuildStringSize = 256;
     char buildString_[kBuildStringSize] = {};

@@ -1,12 +1,16 @@
 // tvek-host: runs the library on a simulator folder with the stand-in host.
 // It loads and enables the plugins of <folder>/Resources/plugins, runs a few
-// frames, shuts down, and prints the host's log as it is written.
+// frames, shuts down, and prints the host's log as it is written. After the
+// frames it runs the Commands example's command once, as if its key were
+// pressed. Before it shuts down it prints the menus that the plugins built, picks the items
+// named by --pick as a user would, and prints the menus again.
 #include "TVEKStandInHost.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,9 +18,11 @@ constexpr int kDefaultFrames = 3;
 constexpr float kFrameSeconds = 0.05f;
 constexpr int kExitBadUsage = 2;
 constexpr int kExitAssertions = 1;
+// Background object loads finish this many frames after they were asked for.
+constexpr int kAsyncLoadFrames = 2;
 
 int Usage() {
-    std::fprintf(stderr, "usage: tvek-host <simulator folder> [frames]\n");
+    std::fprintf(stderr, "usage: tvek-host <simulator folder> [frames] [--pick <item id>]...\n");
     return kExitBadUsage;
 }
 
@@ -28,12 +34,108 @@ int ParseFrames(const char* text) {
     return static_cast<int>(frames);
 }
 
+// Shows the frames in which a plugin placed the camera.
+void ReportCamera(const tvek_host::StandInHost& host, int frame) {
+    if (host.LastCameraHookResult() != 0) return;
+    const auto& c = host.Camera();
+    std::printf("tvek-host: frame %d: camera set by a plugin: x=%g y=%g z=%g pitch=%g "
+                "heading=%g roll=%g zoom=%g\n",
+                frame, c[0], c[1], c[2], c[3], c[4], c[5], c[6]);
+}
+
+// ---- Menus ----------------------------------------------------------------------
+
+using tvek_host::HostMenu;
+using tvek_host::StandInHost;
+
+// Deeper than any menu a plugin builds; stops a host handle given twice from
+// printing forever.
+constexpr int kMaxMenuDepth = 16;
+
+bool IsLiveMenu(const StandInHost& host, void* handle) {
+    for (const HostMenu& menu : host.Menus())
+        if (menu.handle == handle) return true;
+    return false;
+}
+
+// The check mark and enabled state come from the library, as a simulator
+// asks for them each time it draws a menu.
+void PrintItems(const StandInHost& host, const HostMenu& menu, int depth) {
+    const std::string indent(2 * depth + 2, ' ');
+    for (size_t position = 0; position < menu.items.size(); ++position) {
+        const tvek_host::HostMenuItem& item = menu.items[position];
+        const int at = static_cast<int>(position);
+        int mark = -1;
+        const bool answered = TVEKCheckMenuHook(menu.handle, at, &mark) == 0;
+        const char* check = !answered || mark < 0 ? "" : mark ? "[x] " : "[ ] ";
+        const bool separator = item.name == "-";
+        std::printf("%s#%d %s%s%s%s\n", indent.c_str(), item.id, check,
+                    separator ? "-----" : item.name.c_str(), item.command ? " (command)" : "",
+                    TVEKMenuItemEnabled(menu.handle, at) ? "" : " (disabled)");
+        if (depth >= kMaxMenuDepth) continue;
+        for (const HostMenu& sub : host.Menus())
+            if (sub.parent == menu.handle && sub.position == at) PrintItems(host, sub, depth + 1);
+    }
+    // Submenus that the library hung at no item of this menu.
+    for (const HostMenu& sub : host.Menus()) {
+        if (sub.parent != menu.handle) continue;
+        if (sub.position >= 0 && static_cast<size_t>(sub.position) < menu.items.size()) continue;
+        std::printf("%s%s (at position %d)\n", indent.c_str(), sub.name.c_str(), sub.position);
+        if (depth < kMaxMenuDepth) PrintItems(host, sub, depth + 1);
+    }
+}
+
+void PrintMenus(const StandInHost& host, const char* when) {
+    std::printf("tvek-host: menus %s:\n", when);
+    for (const HostMenu& menu : host.Menus()) {
+        if (menu.parent && IsLiveMenu(host, menu.parent)) continue;
+        std::printf("  %s\n", menu.name.c_str());
+        PrintItems(host, menu, 1);
+    }
+}
+
+// ---- Commands -------------------------------------------------------------------
+
+// The command that the Commands example makes and handles.
+constexpr char kExampleCommand[] = "tvek/examples/commands/greet";
+
+// Runs a command as the simulator does when its key is pressed and let go:
+// for the press and for the release, the command hook ahead of the
+// simulator's own handling and, unless a handler stopped the command there,
+// the simulator's handling and the hook after it.
+void RunCommandOnce(StandInHost& host, const char* name) {
+    void* command = host.Hooks().findCommand(name, nullptr, 0);
+    for (const bool release : {false, true}) {
+        const char* what = release ? "ends" : "begins";
+        if (TVEKCommandHook(command, !release, release, 1) == 0) {
+            std::printf("tvek-host: command %s %s: stopped by a plugin\n", name, what);
+            continue;
+        }
+        std::printf("tvek-host: command %s %s\n", name, what);
+        TVEKCommandHook(command, !release, release, 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return Usage();
-    std::string folder = argv[1];
-    int frames = argc == 3 ? ParseFrames(argv[2]) : kDefaultFrames;
+    std::vector<std::string> positional;
+    std::vector<int> picks;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--pick") {
+            if (++i == argc) return Usage();
+            char* end = nullptr;
+            const long id = std::strtol(argv[i], &end, 10);
+            if (end == argv[i] || *end != '\0') return Usage();
+            picks.push_back(static_cast<int>(id));
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) return Usage();
+    std::string folder = positional[0];
+    int frames = positional.size() == 2 ? ParseFrames(positional[1].c_str()) : kDefaultFrames;
     if (frames < 0) return Usage();
     if (!std::filesystem::is_directory(folder)) {
         std::fprintf(stderr, "tvek-host: %s is not a folder\n", folder.c_str());
@@ -56,10 +158,25 @@ int main(int argc, char** argv) {
 
     // The simulator publishes its own datarefs before it starts the library.
     host.PublishHostDataRefs();
+    host.CompleteAsyncLoadsAfter(kAsyncLoadFrames);
     host.Initialize();
     std::printf("tvek-host: sim/version/tvek_build_string = \"%s\"\n",
                 host.BuildString().c_str());
-    host.RunFrames(frames, kFrameSeconds);
+    for (int frame = 1; frame <= frames; ++frame) {
+        host.RunFrames(1, kFrameSeconds);
+        ReportCamera(host, frame);
+    }
+    RunCommandOnce(host, kExampleCommand);
+    PrintMenus(host, "after start-up");
+    if (!picks.empty()) {
+        for (int id : picks) {
+            // 0: the item was a plugin's, which took the pick.
+            const bool taken = TVEKMenuHook(id) == 0;
+            std::printf("tvek-host: pick #%d: %s\n", id,
+                        taken ? "a plugin's item" : "not a plugin's item");
+        }
+        PrintMenus(host, "after the picks");
+    }
     host.Shutdown();
     return assertions ? kExitAssertions : EXIT_SUCCESS;
 }

@@ -26,6 +26,13 @@
 #define TVEK_API TVEK_VISIBLE
 #define TVEK_PLUGIN_EXPORT TVEK_EXTERN_C TVEK_VISIBLE
 
+/* A layout check that C99, C11 and C++ compilers all accept quietly. */
+#ifdef __cplusplus
+#define TVEK_STATIC_ASSERT(name, cond) static_assert(cond, #name)
+#else
+#define TVEK_STATIC_ASSERT(name, cond) typedef char tvek_static_assert_##name[(cond) ? 1 : -1]
+#endif
+
 /* The library's own interface version, as TVEKGetVersions reports it. */
 #define TVEK_INTERFACE_VERSION 301
 

@@ -29,6 +29,9 @@
 TVEK_BEGIN_DECLS
 
 typedef void (*TVEKHostPassThrough_f)(void);
+/* Slot 109's completion routine: the loaded object (null when the load
+   failed) and the completion record that slot 109 was given. */
+typedef void (*TVEKHostObjectLoaded_f)(void* object, void* completion);
 
 #define TVEK_HOST_HOOKS_SLOT_COUNT 115
 /* Size of a complete table: the header and 115 slots. */
@@ -175,17 +178,27 @@ typedef struct TVEKHostHooks {
     void (*commandBegin)(void* command);     /* 100 */
     void (*commandContinue)(void* command);  /* 101: held commands, frame event 9 */
     void (*commandEnd)(void* command);       /* 102 */
-    /* 103-110 terrain probes and objects */
-    int (*createProbe)(void);  /* 103 */
+    /* 103-110 terrain probes and objects. Host probes are never destroyed:
+       the library reuses their numbers. Object handles are the host's. */
+    int (*createProbe)(void);  /* 103: a new host probe number */
+    /* 104 probe along the vertical through xyz[3]; fill the three triples and
+       the integer (pointers into the plugin's result record, in its order). */
     int (*probeTerrainXYZ)(int probe, const float* xyz, float* r1, float* r2, float* r3,
                            int* result);  /* 104: non-zero on a hit */
-    TVEKHostPassThrough_f loadObject;  /* 105: the export's arguments, path first */
-    void (*drawObjects)(void* object, int a, int b, float x, float y, float z,
-                        float pitch, float heading, float roll);  /* 106 */
+    void* (*loadObject)(const char* path);  /* 105: the plugin's path; null on failure */
+    /* 106 one copy of an object; the draw location record's values 1, 2, 3, 5,
+       4, 6: its fourth and fifth values come swapped. */
+    void (*drawObjects)(void* object, int option1, int option2, float x, float y, float z,
+                        float heading, float pitch, float roll);  /* 106 */
     void (*unloadObject)(void* object);  /* 107 */
-    TVEKHostPassThrough_f lookupObjects;   /* 108 */
-    TVEKHostPassThrough_f loadObjectAsync; /* 109: path, completion routine, record */
-    TVEKHostPassThrough_f reloadScenery;   /* 110 */
+    TVEKHostPassThrough_f lookupObjects;  /* 108 */
+    /* 109 load in the background and call done(object or null, completion)
+       exactly once, on the main thread, during this call or later: also for a
+       load that fails and for one still running at TVEKShutdownPlugins, since
+       that call is what frees the library's record. */
+    void (*loadObjectAsync)(const char* path, TVEKHostObjectLoaded_f done,
+                            void* completion);  /* 109 */
+    TVEKHostPassThrough_f reloadScenery;  /* 110 */
     /* 111-113 magnetic variation; 111 takes the export's doubles as floats. */
     float (*getMagneticVariation)(float latitude, float longitude);  /* 111 */
     TVEKHostPassThrough_f degTrueToDegMagnetic;  /* 112 */
@@ -239,14 +252,8 @@ TVEK_API void TVEKMapCreated(const char* mapIdentifier);
 TVEK_END_DECLS
 
 /* Every slot at byte offset 8 * N: the layout is the contract, not the names. */
-#ifdef __cplusplus
-#include <cstddef>
 #define TVEK_HOST_SLOT_AT(field, n) \
-    static_assert(offsetof(TVEKHostHooks, field) == 8 * (n), #field " must be slot " #n)
-#else
-#define TVEK_HOST_SLOT_AT(field, n) \
-    _Static_assert(offsetof(TVEKHostHooks, field) == 8 * (n), #field " must be slot " #n)
-#endif
+    TVEK_STATIC_ASSERT(slot_##field, offsetof(TVEKHostHooks, field) == 8 * (n))
 TVEK_HOST_SLOT_AT(getScreenSize, 1);
 TVEK_HOST_SLOT_AT(getScreenBoundsGlobal, 2);
 TVEK_HOST_SLOT_AT(getAllMonitorBoundsGlobal, 3);
@@ -362,11 +369,7 @@ TVEK_HOST_SLOT_AT(degTrueToDegMagnetic, 112);
 TVEK_HOST_SLOT_AT(degMagneticToDegTrue, 113);
 TVEK_HOST_SLOT_AT(loadDataFile, 114);
 TVEK_HOST_SLOT_AT(saveDataFile, 115);
-#ifdef __cplusplus
-static_assert(sizeof(TVEKHostHooks) == TVEK_HOST_HOOKS_SIZE);
-#else
-_Static_assert(sizeof(TVEKHostHooks) == TVEK_HOST_HOOKS_SIZE, "complete table size");
-#endif
+TVEK_STATIC_ASSERT(host_hooks_size, sizeof(TVEKHostHooks) == TVEK_HOST_HOOKS_SIZE);
 #undef TVEK_HOST_SLOT_AT
 
 #endif

@@ -49,8 +49,8 @@ typedef int TVEKFlightLoopPhaseType;
  *   refcon                the reference constant given at creation
  * Returns when to be called next:
  *   > 0  after that many seconds;
- *   < 0  after that many passes (of either phase: -1 and -2 both mean the next
- *        pass of this loop's phase, -3 every other frame);
+ *   < 0  after that many passes, the passes of both phases counted: with two
+ *        passes per frame, -1 and -2 mean every frame, -3 every other frame;
  *   0    not again until the loop is scheduled anew.
  * The callback may create, schedule and destroy loops, its own included.
  */
@@ -96,20 +96,17 @@ TVEK_API void TVEKSetFlightLoopCallbackInterval(TVEKFlightLoop_f callback, float
 
 TVEK_END_DECLS
 
-/* The record's layout is part of the interface. */
+/* The record's layout is part of the interface. In C a negative array size
+   stands in for static_assert, which C99 lacks. */
 #ifdef __cplusplus
-#include <cstddef>
-#define TVEK_PARAMS_AT(field, offset) \
-    static_assert(offsetof(TVEKFlightLoopParams, field) == (offset), #field " offset")
+#define TVEK_PARAMS_CHECK(name, condition) static_assert(condition, #name)
 #else
-#define TVEK_PARAMS_AT(field, offset) \
-    _Static_assert(offsetof(TVEKFlightLoopParams, field) == (offset), #field " offset")
+#define TVEK_PARAMS_CHECK(name, condition) typedef char name[(condition) ? 1 : -1]
 #endif
-TVEK_PARAMS_AT(structSize, 0);
-TVEK_PARAMS_AT(phase, 4);
-TVEK_PARAMS_AT(callback, 8);
-TVEK_PARAMS_AT(refcon, 16);
-TVEK_PARAMS_AT(structSize, sizeof(TVEKFlightLoopParams) - 24);
-#undef TVEK_PARAMS_AT
+TVEK_PARAMS_CHECK(TVEKFlightLoopParamsPhaseAt4, offsetof(TVEKFlightLoopParams, phase) == 4);
+TVEK_PARAMS_CHECK(TVEKFlightLoopParamsCallbackAt8, offsetof(TVEKFlightLoopParams, callback) == 8);
+TVEK_PARAMS_CHECK(TVEKFlightLoopParamsRefconAt16, offsetof(TVEKFlightLoopParams, refcon) == 16);
+TVEK_PARAMS_CHECK(TVEKFlightLoopParamsSize24, sizeof(TVEKFlightLoopParams) == 24);
+#undef TVEK_PARAMS_CHECK
 
 #endif

@@ -3,7 +3,8 @@
  * the simulator: writing to the simulator's log, asking for its folders,
  * splitting a path, listing a folder page by page, versions and language,
  * looking up a simulator function or command by name, loading and saving
- * data files, and emulating key presses.
+ * data files, and emulating key presses. Commands can also be made, run and
+ * handled: a plugin's handlers run before or after the simulator's own.
  *
  * Paths: a plugin that has not enabled the native-paths feature gets and
  * gives paths in the classic form; one that has gets them as the simulator
