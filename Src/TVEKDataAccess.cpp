@@ -77,9 +77,9 @@ std::map<std::string_view, TVEKData_t*> gDataRefs;
 
 TVEKData_t* NewDataRecord() {
     if (!gDataFree || gDataFree->used == gDataFree->capacity) {
-        // Reserve the index slot first, so that a failure leaves no block
-        // outside it.
-        s_blocksByAddress.reserve(s_blocksByAddress.size() + 1);
+        // Room in the index first, so that a failure leaves no block outside it.
+        if (s_blocksByAddress.size() == s_blocksByAddress.capacity())
+            s_blocksByAddress.reserve(std::max<std::size_t>(16, 2 * s_blocksByAddress.size()));
         auto* block = static_cast<TVEKDataBlock*>(std::calloc(1, sizeof(TVEKDataBlock)));
         if (!block) throw std::bad_alloc();
         block->capacity = kDataBlockRecords;

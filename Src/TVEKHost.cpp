@@ -163,22 +163,64 @@ TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position) {
     return TVEKHandleMenuItemEnable(hostMenu, position);
 }
 
-// ---- Hooks whose subsystems have not landed yet ----------------------------
-// Each answers what the host gets when no plugin has registered anything.
+// ---- Planes ------------------------------------------------------------------
 
-TVEK_API int TVEKNeedsDrawingHook(int, int) { return 0; }
-TVEK_API int TVEKDoDrawingHook(int, int, void*) { return 1; }
-TVEK_API int TVEKMouseClickHook(int, int, int, int, void*) { return 1; }
-TVEK_API int TVEKKeyPressHook(char, int, char, int, void*) { return 1; }
-TVEK_API int TVEKCursorHook(int, int, void*) { return 0; }
-TVEK_API int TVEKScrollWheelHook(int, int, int, int, void*) { return 1; }
-TVEK_API void TVEKUpdatePlaneNameAndPath(int, char*, char*) {}
-TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int) { return aircraftCount; }
-TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) { return 0; }
-TVEK_API void TVEKDoMapLayerDrawingHook(void*, float*, float, float, int, void*) {}
-TVEK_API void TVEKDoMapLayerPrepareCacheHook(void*, float*, void*) {}
-TVEK_API void TVEKMapLayerWillBeDeleted(void*) {}
-TVEK_API void TVEKMapCreated(const char*) {}
+TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char* name, char* path) {
+    TVEKHandleUpdatePlaneNameAndPath(plane, name, path);
+}
+
+TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag) {
+    return TVEKHandleGetNumberPlanesToHandle(aircraftCount, flag);
+}
+
+// ---- Maps ------------------------------------------------------------------------
+
+TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) { return TVEKMapNeedsLayerDrawingHooks(); }
+
+TVEK_API void TVEKDoMapLayerDrawingHook(void* layer, float* bounds, float zoom,
+                                        float mapUnitsPerUserInterfaceUnit, int mapStyle,
+                                        void* projection) {
+    TVEKMapDoLayerDrawingHook(layer, bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle,
+                              projection);
+}
+
+TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* layer, float* bounds, void* projection) {
+    TVEKMapDoLayerPrepareCacheHook(layer, bounds, projection);
+}
+
+// The host deleted the layer on its side, usually with its map.
+TVEK_API void TVEKMapLayerWillBeDeleted(void* layer) { TVEKMapDoLayerWillBeDeletedHook(layer); }
+
+// The host has just created a map.
+TVEK_API void TVEKMapCreated(const char* mapIdentifier) { TVEKMapHandleCreation(mapIdentifier); }
+
+// ---- Display -------------------------------------------------------------------
+
+TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
+    return TVEKDisplayNeedsDrawingHook(kind, reflection);
+}
+
+TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
+    return TVEKDisplayDoDrawingHook(kind, reflection, window);
+}
+
+// The one hook that changes an argument: the windows see a mouse status.
+TVEK_API int TVEKMouseClickHook(int x, int y, int isDown, int button, void* window) {
+    return TVEKDisplayMouseClickHook(x, y, isDown ? TVEK_MOUSE_DOWN : TVEK_MOUSE_UP, button,
+                                     window);
+}
+
+TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, void* window) {
+    return TVEKDisplayKeyPressHook(key, flags, virtualKey, stage, window);
+}
+
+TVEK_API int TVEKCursorHook(int x, int y, void* window) {
+    return TVEKDisplayCursorHook(x, y, window);
+}
+
+TVEK_API int TVEKScrollWheelHook(int x, int y, int wheel, int clicks, void* window) {
+    return TVEKDisplayScrollWheelHook(x, y, wheel, clicks, window);
+}
 
 // ---- Near pass-throughs ----------------------------------------------------
 

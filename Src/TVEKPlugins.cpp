@@ -36,35 +36,39 @@ using PluginStateHook = void (*)(int plugin, int enabled);
 
 // Enabling, before the plugin's enable entry point.
 const std::initializer_list<PluginHook> kEnableHooks = {
-    // display, then instances
+    TVEKDisplayEnableHook,  // display, then instances
+    TVEKInstanceEnableHook,  // instances
 };
 // The end of enabling, with the resulting enabled state.
 const std::initializer_list<PluginStateHook> kEnabledStateHooks = {
-    // display: bring GUI-backed windows into line
+    TVEKDisplaySyncGuiWindowStateWithPluginHook,  // display: bring GUI-backed windows into line
 };
 // Disabling, before the plugin's disable entry point.
 const std::initializer_list<PluginHook> kDisableHooks = {
-    // display (pre-disable), instances
+    TVEKDisplayDisablePrePluginDisableHook,  // display (pre-disable), instances
+    TVEKInstanceDisableHook,  // instances
     TVEKCameraDisableHook,  // camera
-    // planes
+    TVEKPlaneDisableHook,  // planes
 };
 // Disabling, after the plugin's disable entry point.
 const std::initializer_list<PluginHook> kPostDisableHooks = {
-    // display (post-disable)
+    TVEKDisplayDisablePostPluginDisableHook,  // display (post-disable)
 };
 // Unloading, after the plugin's stop entry point, with the unloading
 // caller's current plugin.
 const std::initializer_list<PluginHook> kCleanupHooks = {
     TVEKCommandCleanupHook,  // commands
-    // display
-    // instances
+    TVEKDisplayCleanupHook,  // display
+    TVEKInstanceCleanupHook,  // instances
     TVEKProcessingCleanupHook,  // flight loops
     TVEKCameraCleanupHook,  // camera
     TVEKMenuCleanupHook,  // menus
-    // planes
+    TVEKPlaneCleanupHook,  // planes
     TVEKDataRefsCleanupHook,  // datarefs
     TVEKSceneryCleanupHook,  // scenery
-    // maps
+    // Last: it calls no plugin code and touches only the map lists and the
+    // host's layers, so no other hook depends on it or it on them.
+    TVEKMapCleanupHook,  // maps
 };
 
 template <typename Sequence, typename... Args>

@@ -228,10 +228,70 @@ void TVEKReleaseCamera();
 void TVEKCameraDisableHook(int plugin);
 void TVEKCameraCleanupHook(int plugin);
 
+// ---- Instances -------------------------------------------------------------------
+
+// Tell the host about each of the plugin's instances: enabled, disabled.
+void TVEKInstanceEnableHook(int plugin);
+void TVEKInstanceDisableHook(int plugin);
+// Destroys every instance the plugin still owns.
+void TVEKInstanceCleanupHook(int plugin);
+
+// ---- Planes ----------------------------------------------------------------------
+
+// The host asks which model a plane is to load (copied into its 512-byte path
+// buffer) and how many of its aircraft it is to handle.
+void TVEKHandleUpdatePlaneNameAndPath(int plane, char* name, char* path);
+int TVEKHandleGetNumberPlanesToHandle(int aircraftCount, int flag);
+// Releases the other aircraft when the plugin owns them, telling the waiting
+// plugins; the cleanup also drops the plugin's own waiting requests.
+void TVEKPlaneDisableHook(int plugin);
+void TVEKPlaneCleanupHook(int plugin);
+
 // ---- Scenery ---------------------------------------------------------------------
 
 // Destroys the plugin's probes, then unloads every object it still owns.
 void TVEKSceneryCleanupHook(int plugin);
+
+// ---- Display ---------------------------------------------------------------------
+
+// The host's drawing points (kinds 1 to 26); window is null in the main pass
+// or the GUI-backed window that the host is drawing. Needs runs no plugin
+// code; Do answers 0 when a plugin asks the host to skip its own drawing.
+int TVEKDisplayNeedsDrawingHook(int kind, int reflection);
+int TVEKDisplayDoDrawingHook(int kind, int reflection, void* window);
+// Input for the windows, front-most first. status: 1 down, 2 drag, 3 up.
+// 0: a plugin took the event (the cursor hook: the cursor status, 0 for none).
+int TVEKDisplayMouseClickHook(int x, int y, int status, int button, void* window);
+int TVEKDisplayCursorHook(int x, int y, void* window);
+int TVEKDisplayScrollWheelHook(int x, int y, int wheel, int clicks, void* window);
+// stage 0: sniffers before the windows, then hot keys; 1: the focused
+// window; 2: sniffers after the windows.
+int TVEKDisplayKeyPressHook(char key, int flags, char virtualKey, int stage, void* window);
+// Around the plugin's own entry points: GUI-backed windows follow its state,
+// focus and capture leave it before it is disabled, and the cleanup removes
+// its draw callbacks, sniffers, windows and hot keys.
+void TVEKDisplayEnableHook(int plugin);
+void TVEKDisplaySyncGuiWindowStateWithPluginHook(int plugin, int enabled);
+void TVEKDisplayDisablePrePluginDisableHook(int plugin);
+void TVEKDisplayDisablePostPluginDisableHook(int plugin);
+void TVEKDisplayCleanupHook(int plugin);
+
+// ---- Maps ------------------------------------------------------------------------
+
+// The host's map entry points. A layer handle that is no live layer is ignored.
+// 1 when some layer has a drawing, icon or prepare-cache callback.
+int TVEKMapNeedsLayerDrawingHooks();
+void TVEKMapDoLayerDrawingHook(void* layer, float* bounds, float zoom,
+                               float mapUnitsPerUserInterfaceUnit, int mapStyle,
+                               void* projection);
+void TVEKMapDoLayerPrepareCacheHook(void* layer, float* bounds, void* projection);
+// The host deleted the layer: tells its owner; the record stays.
+void TVEKMapDoLayerWillBeDeletedHook(void* layer);
+// Runs the creation hooks for the two maps that plugins may extend.
+void TVEKMapHandleCreation(const char* mapIdentifier);
+// Takes the plugin's layers off the host's maps without telling it, and drops
+// its creation hooks.
+void TVEKMapCleanupHook(int plugin);
 
 // ---- Features and error reporting ----------------------------------------
 

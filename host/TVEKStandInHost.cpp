@@ -146,7 +146,13 @@ struct Slots {
     static void GetMouseLocation(int* x, int* y, int flag) {
         Zero(x, 1);
         Zero(y, 1);
-        if (StandInHost* host = StandInHost::Current()) host->Record(Slot, Join(x, y, flag));
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        const auto& at =
+            Slot == TVEK_STANDIN_SLOT(getMouseLocation) ? host->mouse_ : host->mouseGlobal_;
+        if (x) *x = at[0];
+        if (y) *y = at[1];
+        host->Record(Slot, Join(x, y, flag));
     }
 
     static void ReadCameraPosition(float* x, float* y, float* z, float* pitch, float* heading,
@@ -170,16 +176,93 @@ struct Slots {
     // ---- Instances, aircraft, buttons ----
 
     static void* CreateInstance(const char** datarefs, void* object) {
-        return NewHandleFor(TVEK_STANDIN_SLOT(createInstance), Join(datarefs, object));
+        void* handle =
+            NewHandleFor(TVEK_STANDIN_SLOT(createInstance), Join(datarefs, object));
+        StandInHost* host = StandInHost::Current();
+        if (!host) return handle;
+        HostInstance instance{handle, object, {}, {}};
+        for (const char* const* name = datarefs; name && *name; ++name)
+            instance.datarefs.emplace_back(*name);
+        host->instances_.push_back(std::move(instance));
+        return handle;
+    }
+
+    // The host's own lookup: a handle it never gave out changes nothing.
+    static HostInstance* InstanceOf(StandInHost& host, void* handle) {
+        for (HostInstance& instance : host.instances_)
+            if (instance.handle == handle) return &instance;
+        return nullptr;
+    }
+
+    static void DestroyInstance(void* handle) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(destroyInstance), Join(handle));
+        std::erase_if(host->instances_,
+                      [handle](const HostInstance& i) { return i.handle == handle; });
+    }
+
+    static void InstanceSetPosition(void* handle, float x, float y, float z, float heading,
+                                    float pitch, float roll) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(instanceSetPosition),
+                     Join(handle, x, y, z, heading, pitch, roll));
+        if (HostInstance* instance = InstanceOf(*host, handle)) {
+            instance->position = {x, y, z, heading, pitch, roll};
+            instance->placed = true;
+        }
+    }
+
+    static void InstanceSetData(void* handle, const float* data) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(TVEK_STANDIN_SLOT(instanceSetData), Join(handle, data));
+        HostInstance* instance = InstanceOf(*host, handle);
+        if (instance && data) instance->data.assign(data, data + instance->datarefs.size());
+    }
+
+    template <int Slot, bool Shown>
+    static void ShowInstance(void* handle) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->Record(Slot, Join(handle));
+        if (HostInstance* instance = InstanceOf(*host, handle)) instance->shown = Shown;
     }
 
     static void GetNthAircraftModel(int plane, char* path, char* fileName) {
         StandInHost* host = StandInHost::Current();
         if (!host) return;
         bool user = plane == 0;
-        CopyTruncated(path, user ? host->aircraftPath_ : std::string(), kAircraftBufferSize);
-        CopyTruncated(fileName, user ? host->aircraftFile_ : std::string(), kAircraftBufferSize);
+        std::pair<std::string, std::string> model;
+        if (user) {
+            model = {host->aircraftPath_, host->aircraftFile_};
+        } else if (auto found = host->planeModels_.find(plane); found != host->planeModels_.end()) {
+            model = found->second;
+        }
+        CopyTruncated(path, model.first, kAircraftBufferSize);
+        CopyTruncated(fileName, model.second, kAircraftBufferSize);
         host->Record(TVEK_STANDIN_SLOT(getNthAircraftModel), Join(plane, static_cast<void*>(path), static_cast<void*>(fileName)));
+    }
+
+    // ---- Planes ----
+
+    static void SetAircraftModel(int plane, const char* path, const char* fileName) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        const std::string p = path ? path : "", f = fileName ? fileName : "";
+        if (plane == 0)
+            host->SetUserAircraft(p, f);
+        else
+            host->planeModels_[plane] = {p, f};
+        host->Record(TVEK_STANDIN_SLOT(setAircraftModel), Join(plane, path, fileName));
+    }
+
+    static int CountAircraft() {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(countAircraft), {});
+        return host->PlaneCount();
     }
 
     static void ButtonAction(const int* buttons, int a, int b) {
@@ -306,6 +389,76 @@ struct Slots {
             host->Record(Slot, Join(window) + ", " + FormatValues(lbrt, kRectValues));
     }
 
+    // GUI-backed windows: the host's own list, by the library's handle.
+    static HostWindow* WindowAt(StandInHost& host, void* window) {
+        for (HostWindow& w : host.windows_)
+            if (w.window == window) return &w;
+        return nullptr;
+    }
+
+    static void CreateWindow(void* window, int decoration, int layer, int visible) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        host->windows_.push_back({window, decoration, layer, visible != 0, {}});
+        host->Record(TVEK_STANDIN_SLOT(createWindow), Join(window, decoration, layer, visible));
+    }
+
+    static void DestroyWindow(void* window) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        std::erase_if(host->windows_, [window](const HostWindow& w) { return w.window == window; });
+        host->Record(TVEK_STANDIN_SLOT(destroyWindow), Join(window));
+    }
+
+    template <int Slot, bool Shown>
+    static void ShowWindow(void* window) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        if (HostWindow* w = WindowAt(*host, window)) w->visible = Shown;
+        host->Record(Slot, Join(window));
+    }
+
+    static int GetWindowIsVisible(void* window) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(getWindowIsVisible), Join(window));
+        const HostWindow* w = WindowAt(*host, window);
+        return Answer(*host, TVEK_STANDIN_SLOT(getWindowIsVisible), w && w->visible ? 1 : 0);
+    }
+
+    static void GetWindowGeometry(void* window, int* lbrt) {
+        Zero(lbrt, kRectValues);
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        if (const HostWindow* w = WindowAt(*host, window); w && lbrt)
+            std::copy(w->lbrt.begin(), w->lbrt.end(), lbrt);
+        host->Record(TVEK_STANDIN_SLOT(getWindowGeometry), Join(window, lbrt));
+    }
+
+    static void SetWindowGeometry(void* window, const int* lbrt) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        if (HostWindow* w = WindowAt(*host, window); w && lbrt)
+            std::copy(lbrt, lbrt + kRectValues, w->lbrt.begin());
+        host->Record(TVEK_STANDIN_SLOT(setWindowGeometry),
+                     Join(window) + ", " + FormatValues(lbrt, kRectValues));
+    }
+
+    // ---- Drawing: what would reach the screen ----
+
+    static void DrawTranslucentDarkBox(int left, int top, int right, int bottom) {
+        if (StandInHost* host = StandInHost::Current())
+            host->Record(TVEK_STANDIN_SLOT(drawTranslucentDarkBox), Join(left, top, right, bottom));
+    }
+
+    // Records x, y, the text and the font; answers one line drawn.
+    static int DrawString(const float*, int x, int y, const char* text, const int*, int font) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return 0;
+        host->Record(TVEK_STANDIN_SLOT(drawString), Join(x, y, text, font));
+        return Answer(*host, TVEK_STANDIN_SLOT(drawString), 1);
+    }
+
     static void GetWindowGeometryVR(void* window, int* width, int* height) {
         Zero(width, 1);
         Zero(height, 1);
@@ -319,8 +472,18 @@ struct Slots {
                               const char* name) {
         StandInHost* host = StandInHost::Current();
         if (!host) return 0;
+        const int made = Answer(*host, TVEK_STANDIN_SLOT(createMapLayer), 1);
+        if (made)
+            host->mapLayers_.push_back({layer, map ? map : "", kind, showToggle, name ? name : ""});
         host->Record(TVEK_STANDIN_SLOT(createMapLayer), Join(layer, map, kind, showToggle, name));
-        return Answer(*host, TVEK_STANDIN_SLOT(createMapLayer), 1);
+        return made;
+    }
+
+    static void DestroyMapLayer(void* layer) {
+        StandInHost* host = StandInHost::Current();
+        if (!host) return;
+        std::erase_if(host->mapLayers_, [layer](const HostMapLayer& l) { return l.layer == layer; });
+        host->Record(TVEK_STANDIN_SLOT(destroyMapLayer), Join(layer));
     }
 
     // ---- Commands ----
@@ -398,25 +561,15 @@ struct Slots {
 
 #define TVEK_NEUTRAL(field) SetNeutral<TVEK_STANDIN_SLOT(field)>(h.field)
         TVEK_NEUTRAL(takeKeyboardFocus);
-        TVEK_NEUTRAL(destroyInstance);
-        TVEK_NEUTRAL(instanceSetPosition);
-        TVEK_NEUTRAL(instanceSetData);
-        TVEK_NEUTRAL(instanceEnable);
-        TVEK_NEUTRAL(instanceDisable);
-        TVEK_NEUTRAL(setAircraftModel);
-        TVEK_NEUTRAL(countAircraft);
+        TVEK_NEUTRAL(drawAircraft);
         TVEK_NEUTRAL(reinitUsersPlane);
-        TVEK_NEUTRAL(createWindow);
-        TVEK_NEUTRAL(destroyWindow);
-        TVEK_NEUTRAL(getWindowIsVisible);
-        TVEK_NEUTRAL(hideWindow);
-        TVEK_NEUTRAL(showWindow);
         TVEK_NEUTRAL(windowIsPoppedOut);
         TVEK_NEUTRAL(windowIsInVR);
         TVEK_NEUTRAL(bringWindowToFront);
         TVEK_NEUTRAL(isWindowInFront);
         TVEK_NEUTRAL(setWindowGeometryVR);
-        TVEK_NEUTRAL(destroyMapLayer);
+        TVEK_NEUTRAL(drawMapIconFromSheet);
+        TVEK_NEUTRAL(drawMapLabel);
         TVEK_NEUTRAL(showReloadDialog);
         TVEK_NEUTRAL(showLoadingText);
         TVEK_NEUTRAL(assertionHandler);
@@ -433,9 +586,16 @@ struct Slots {
         h.getMouseLocation = &GetMouseLocation<TVEK_STANDIN_SLOT(getMouseLocation)>;
         h.getMouseLocationGlobal = &GetMouseLocation<TVEK_STANDIN_SLOT(getMouseLocationGlobal)>;
         h.createInstance = &CreateInstance;
+        h.destroyInstance = &DestroyInstance;
+        h.instanceSetPosition = &InstanceSetPosition;
+        h.instanceSetData = &InstanceSetData;
+        h.instanceEnable = &ShowInstance<TVEK_STANDIN_SLOT(instanceEnable), true>;
+        h.instanceDisable = &ShowInstance<TVEK_STANDIN_SLOT(instanceDisable), false>;
         h.getElapsedTime = &GetElapsedTime;
         h.readCameraPosition = &ReadCameraPosition;
         h.getNthAircraftModel = &GetNthAircraftModel;
+        h.setAircraftModel = &SetAircraftModel;
+        h.countAircraft = &CountAircraft;
         h.buttonAction = &ButtonAction;
         h.getSystemPath = &GetSystemPath;
         h.getPrefsPath = &GetPrefsPath;
@@ -448,12 +608,20 @@ struct Slots {
         h.setMenuItemName = &SetMenuItemName;
         h.destroyMenu = &DestroyMenu;
         h.removeMenuItem = &RemoveMenuItem;
-        h.getWindowGeometry = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometry)>;
-        h.setWindowGeometry = &SetRect<TVEK_STANDIN_SLOT(setWindowGeometry)>;
+        h.createWindow = &CreateWindow;
+        h.destroyWindow = &DestroyWindow;
+        h.getWindowIsVisible = &GetWindowIsVisible;
+        h.hideWindow = &ShowWindow<TVEK_STANDIN_SLOT(hideWindow), false>;
+        h.showWindow = &ShowWindow<TVEK_STANDIN_SLOT(showWindow), true>;
+        h.getWindowGeometry = &GetWindowGeometry;
+        h.setWindowGeometry = &SetWindowGeometry;
+        h.drawTranslucentDarkBox = reinterpret_cast<TVEKHostPassThrough_f>(&DrawTranslucentDarkBox);
+        h.drawString = reinterpret_cast<TVEKHostPassThrough_f>(&DrawString);
         h.getWindowGeometryOS = &GetRect<TVEK_STANDIN_SLOT(getWindowGeometryOS)>;
         h.setWindowGeometryOS = &SetRect<TVEK_STANDIN_SLOT(setWindowGeometryOS)>;
         h.getWindowGeometryVR = &GetWindowGeometryVR;
         h.createMapLayer = &CreateMapLayer;
+        h.destroyMapLayer = &DestroyMapLayer;
         h.findCommand = &FindCommand;
         h.createProbe = &CreateProbe;
         h.probeTerrainXYZ = &ProbeTerrainXYZ;
@@ -538,6 +706,34 @@ std::string StandInHost::BuildString() const {
 
 int StandInHost::AiLoc(int plane) const {
     return plane >= 1 && plane < kPlaneCount ? aiLoc_[plane] : 0;
+}
+
+// ---- Planes ----------------------------------------------------------------------
+
+int StandInHost::PlaneCount() const {
+    std::intptr_t value;
+    return ResultFor(TVEK_STANDIN_SLOT(countAircraft), value) ? static_cast<int>(value)
+                                                              : kPlaneCount;
+}
+
+int StandInHost::AskAboutPlanes() {
+    const int count = PlaneCount();
+    const int handled = TVEKGetNumberPlanesToHandle(count, 0);
+    for (int plane = 1; plane < handled && plane < count; ++plane) {
+        char name[kPathBufferSize] = {};
+        char path[kPathBufferSize] = {};
+        TVEKUpdatePlaneNameAndPath(plane, name, path);
+        if (!path[0]) continue;
+        const std::string model(path, strnlen(path, kPathBufferSize));
+        const size_t slash = model.rfind('/');
+        planeModels_[plane] = {model, slash == std::string::npos ? model : model.substr(slash + 1)};
+    }
+    return handled;
+}
+
+std::string StandInHost::PlaneModel(int plane) const {
+    const auto found = planeModels_.find(plane);
+    return found == planeModels_.end() ? std::string() : found->second.first;
 }
 
 // ---- StandInHost -------------------------------------------------------------
@@ -653,6 +849,42 @@ int StandInHost::Initialize() {
     initialized_ = true;
     libraryStarted_ = true;
     return TVEKInitializePlugins(systemPath_.c_str(), &hooks_, this);
+}
+
+// ---- Drawing and the mouse ----------------------------------------------------------
+
+namespace {
+// The drawing-hook kinds in the order the simulator draws its phases: 0, 5,
+// ... 45, then the windows phase 50 (kinds 19, 20), 55 (18), 100, 101, 102.
+constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
+// The windows phase's "after" kind, with which each GUI-backed window is drawn.
+constexpr int kWindowsAfterKind = 20;
+}  // namespace
+
+std::vector<int> StandInHost::DrawFrame(int reflection) {
+    std::vector<int> skipped;
+    for (int kind : kDrawingOrder)
+        if (TVEKNeedsDrawingHook(kind, reflection) && !TVEKDoDrawingHook(kind, reflection, nullptr))
+            skipped.push_back(kind);
+    // A copy: drawing may destroy windows.
+    std::vector<void*> shown;
+    for (const HostWindow& w : windows_)
+        if (w.visible) shown.push_back(w.window);
+    for (void* window : shown)
+        if (WindowOf(window)) TVEKDoDrawingHook(kWindowsAfterKind, reflection, window);
+    return skipped;
+}
+
+void StandInHost::SetMouseLocation(int x, int y, int globalX, int globalY) {
+    mouse_ = {x, y};
+    mouseGlobal_ = {globalX, globalY};
+}
+
+const HostWindow* StandInHost::WindowOf(void* window) const {
+    for (const HostWindow& w : windows_)
+        if (w.window == window) return &w;
+    return nullptr;
 }
 
 void StandInHost::RunFrames(int frames, float dt) {

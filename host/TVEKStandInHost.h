@@ -5,16 +5,20 @@
 //
 // What the slots answer: 37/38 the system and preferences paths, 39 the
 // versions, 25 the clock, 29 the user's aircraft (plane 0; other planes get
-// empty texts), 26 the camera (Camera(), zeros at first), 41 appends to
+// empty texts until they load a model: Planes below), 30 kPlaneCount,
+// 26 the camera (Camera(), zeros at first), 41 appends to
 // Log(), 44 appends to Messages(). Slots that
 // return a host handle (19 instances, 45 menus, 99 commands, 105 objects)
 // return distinct non-null fake handles that must never be dereferenced;
 // slot 99 returns the same handle for the same command name, whatever the
 // create flag. Slots 46/47 return distinct item ids and 103 distinct probe
 // numbers, both counting from 1; slots 45-50 also keep Menus(), the menu
-// tree they were told to build. Slot 70 answers 1 (layer made). Slot 104
-// answers from TerrainHeight(): a hit, filled in, inside the terrain's
-// extent, a miss (zeros) outside it. Slot 109 keeps each asynchronous load
+// tree they were told to build; slots 19-24 keep Instances(), the instances
+// as the host has them. Slot 70 answers 1 (layer made); slots 70 and 78
+// keep MapLayers(), the layers the host has. Slots 51-57 keep
+// Windows(), the GUI-backed windows (53 and 56 answer from it); 5 and 6
+// report SetMouseLocation(); 14 and 15 record what they would draw. Slot 104 answers
+// from TerrainHeight(): a hit, filled in, inside the terrain's extent, a miss (zeros) outside it. Slot 109 keeps each asynchronous load
 // until it is completed (CompleteAsyncLoads and below). Every other slot
 // returns 0, false or null and fills its outputs with zeros. SetResult()
 // changes what a slot returns.
@@ -66,6 +70,37 @@ struct HostMenu {
     std::vector<HostMenuItem> items;  // slot 50 removes by position
 };
 
+// An object instance as the host keeps it after slots 19-24.
+struct HostInstance {
+    void* handle;  // slot 19's answer
+    void* object;
+    // Slot 19's list, read up to its null; slot 22 reads one value per name.
+    std::vector<std::string> datarefs;
+    std::vector<float> data;
+    // As slot 21 received them: x, y, z, heading, pitch, roll.
+    std::array<float, 6> position{};
+    bool placed = false;  // slot 21 has been called
+    bool shown = true;    // slot 24 hides, 23 shows
+};
+
+// A GUI-backed window as the host keeps it after slots 51-57.
+struct HostWindow {
+    void* window;  // the library's handle
+    int decoration;
+    int layer;
+    bool visible;  // slot 51's flag; 54 hides, 55 shows
+    std::array<int, 4> lbrt{};  // slot 57's rectangle: left, bottom, right, top
+};
+
+// A plugin layer on one of the host's maps, as slot 70 made it.
+struct HostMapLayer {
+    void* layer;  // the library's handle
+    std::string map;
+    int kind;
+    int showToggle;
+    std::string name;
+};
+
 class StandInHost {
 public:
     // A complete table (version 4, size 928) whose every slot is filled.
@@ -112,6 +147,10 @@ public:
     void EchoLogTo(FILE* out) { echo_ = out; }
     // Live menus in creation order; slot 49 removes one.
     const std::vector<HostMenu>& Menus() const { return menus_; }
+    // Live instances in creation order; slot 20 removes one.
+    const std::vector<HostInstance>& Instances() const { return instances_; }
+    // Layers in creation order: slot 70 adds one unless it refuses, 78 removes it.
+    const std::vector<HostMapLayer>& MapLayers() const { return mapLayers_; }
 
     // Slot 109: the loads not yet completed, in request order. Completing
     // calls each routine with a new fake object, or with null when failed.
@@ -149,11 +188,36 @@ public:
     // "name = \"text\"" for bytes (the whole text after the write).
     const std::vector<std::string>& DataRefWrites() const { return dataRefWrites_; }
 
+    // Planes: kPlaneCount aircraft, plane 0 the user's (slot 30 reports
+    // kPlaneCount unless SetResult says otherwise). Slot 28 loads a model:
+    // for plane 0 it becomes the user's aircraft, for any other plane slot 29
+    // reports it from then on.
+    // AskAboutPlanes asks what a simulator asks each frame: how many aircraft
+    // to handle (TVEKGetNumberPlanesToHandle with slot 30's count, flag 0),
+    // then the model of each of planes 1 to that number - 1
+    // (TVEKUpdatePlaneNameAndPath into a 512-byte path buffer); a plane given
+    // a path loads it. Returns the number to handle.
+    int AskAboutPlanes();
+    // The model path a plane other than 0 flies now; empty before any.
+    std::string PlaneModel(int plane) const;
+
     // Driving the library.
     int Initialize();  // TVEKInitializePlugins(system path, table, this)
     // Each frame: advance the clock by dt, then events 0, 10 and 9, then the
     // camera hook, which proposes Camera().
     void RunFrames(int frames, float dt);
+    // Draws one frame as the simulator does, after its events: for each
+    // drawing-hook kind in the drawing order (phases ascending: kinds 1, 2, 3,
+    // ... 17, then 19, 20, 18, then 23, 24, 21, 22, 25, 26), TVEKDoDrawingHook
+    // when TVEKNeedsDrawingHook says there is something to do; then each
+    // visible GUI-backed window, with kind 20 and its handle. Returns the
+    // kinds whose hook asked the simulator to skip its own drawing.
+    std::vector<int> DrawFrame(int reflection = 0);
+    // Where slots 5 (window coordinates) and 6 (global) say the mouse is.
+    void SetMouseLocation(int x, int y, int globalX, int globalY);
+    // Live GUI-backed windows in creation order; slot 52 removes one.
+    const std::vector<HostWindow>& Windows() const { return windows_; }
+    const HostWindow* WindowOf(void* window) const;
 
     // The camera: what slot 26 reports and what each frame proposes. It moves
     // only when the camera hook answers 0, to the values a plugin set.
@@ -215,6 +279,11 @@ private:
     std::map<std::string, void*> commands_;
     int lastItemID_ = 0;
     std::vector<HostMenu> menus_;
+    std::vector<HostInstance> instances_;
+    std::vector<HostMapLayer> mapLayers_;
+    std::vector<HostWindow> windows_;
+    std::array<int, 2> mouse_{};        // slot 5
+    std::array<int, 2> mouseGlobal_{};  // slot 6
     int lastProbe_ = 0;
     std::vector<AsyncLoad> asyncLoads_;
     int frames_ = 0;  // frames run so far
@@ -226,6 +295,9 @@ private:
     int aiLoc_[kPlaneCount] = {};
     std::vector<void*> hostDataRefs_;
     std::vector<std::string> dataRefWrites_;
+    // Planes other than 0: the path and file name each one loaded.
+    std::map<int, std::pair<std::string, std::string>> planeModels_;
+    int PlaneCount() const;  // slot 30's answer
 };
 
 // Formats arguments the way SlotCall::args holds them.

@@ -3,9 +3,17 @@
 // frames, shuts down, and prints the host's log as it is written. After the
 // frames it runs the Commands example's command once, as if its key were
 // pressed. Before it shuts down it prints the menus that the plugins built, picks the items
-// named by --pick as a user would, and prints the menus again.
+// named by --pick as a user would, and prints the menus again. After the
+// frames it also prints the object instances that the host keeps. Once the
+// plugins are enabled it creates the user interface map, so that their map
+// creation hooks add layers, and it draws the map's layers every frame.
+// Each frame it also asks, as a simulator does, how many of its other
+// aircraft to handle and which model each is to load, and prints what changed.
 #include "TVEKStandInHost.h"
 
+#include <TVEK/TVEKMap.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +124,90 @@ void RunCommandOnce(StandInHost& host, const char* name) {
     }
 }
 
+// ---- Maps -------------------------------------------------------------------------
+
+// The part of the user interface map on screen, in map units, and how it is drawn.
+float gMapBounds[4] = {-500.0f, -400.0f, 500.0f, 400.0f};
+constexpr float kMapZoom = 1.0f;
+constexpr float kMapUnitsPerUserInterfaceUnit = 1.0f;
+constexpr int kMapStyle = 0;
+// The map's projection, opaque to plugins; the stand-in's projection slots
+// leave their outputs alone.
+int gMapProjection;
+
+bool IsLiveLayer(const StandInHost& host, void* layer) {
+    for (const tvek_host::HostMapLayer& l : host.MapLayers())
+        if (l.layer == layer) return true;
+    return false;
+}
+
+// One redraw of the map: each layer's cache is prepared before its first
+// draw. Callbacks may destroy layers, so each is looked up before each call.
+void DrawMapLayers(const StandInHost& host, std::vector<void*>& prepared) {
+    std::erase_if(prepared, [&host](void* layer) { return !IsLiveLayer(host, layer); });
+    if (!TVEKNeedsMapLayerDrawingHooks()) return;
+    std::vector<void*> layers;
+    for (const tvek_host::HostMapLayer& l : host.MapLayers()) layers.push_back(l.layer);
+    for (void* layer : layers) {
+        if (IsLiveLayer(host, layer) &&
+            std::find(prepared.begin(), prepared.end(), layer) == prepared.end()) {
+            prepared.push_back(layer);
+            TVEKDoMapLayerPrepareCacheHook(layer, gMapBounds, &gMapProjection);
+        }
+        if (IsLiveLayer(host, layer))
+            TVEKDoMapLayerDrawingHook(layer, gMapBounds, kMapZoom, kMapUnitsPerUserInterfaceUnit,
+                                      kMapStyle, &gMapProjection);
+    }
+}
+
+// ---- Instances ------------------------------------------------------------------
+
+// Where the plugins have put the instances that the host draws by itself.
+void PrintInstances(const StandInHost& host) {
+    if (host.Instances().empty()) return;
+    std::printf("tvek-host: instances:\n");
+    for (const tvek_host::HostInstance& instance : host.Instances()) {
+        std::printf("  %p of object %p, %s", instance.handle, instance.object,
+                    instance.shown ? "shown" : "hidden");
+        const auto& p = instance.position;
+        if (instance.placed)
+            std::printf(", at x=%g y=%g z=%g heading=%g pitch=%g roll=%g",
+                        static_cast<double>(p[0]), static_cast<double>(p[1]),
+                        static_cast<double>(p[2]), static_cast<double>(p[3]),
+                        static_cast<double>(p[4]), static_cast<double>(p[5]));
+        for (size_t i = 0; i < instance.datarefs.size(); ++i) {
+            std::printf("%s%s=", i ? ", " : "; ", instance.datarefs[i].c_str());
+            if (i < instance.data.size())
+                std::printf("%g", static_cast<double>(instance.data[i]));
+            else
+                std::printf("?");
+        }
+        std::printf("\n");
+    }
+}
+
+// ---- Planes -----------------------------------------------------------------------
+
+// What the last frame's plane questions answered.
+struct PlaneAnswers {
+    int handled = -1;
+    std::vector<std::string> models = std::vector<std::string>(StandInHost::kPlaneCount);
+};
+
+void AskAboutPlanes(StandInHost& host, int frame, PlaneAnswers& last) {
+    const int handled = host.AskAboutPlanes();
+    if (handled != last.handled)
+        std::printf("tvek-host: frame %d: handling %d of %d aircraft\n", frame, handled,
+                    StandInHost::kPlaneCount);
+    last.handled = handled;
+    for (int plane = 1; plane < StandInHost::kPlaneCount; ++plane) {
+        std::string model = host.PlaneModel(plane);
+        if (model == last.models[plane]) continue;
+        std::printf("tvek-host: frame %d: plane %d loads %s\n", frame, plane, model.c_str());
+        last.models[plane] = std::move(model);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,11 +254,17 @@ int main(int argc, char** argv) {
     host.Initialize();
     std::printf("tvek-host: sim/version/tvek_build_string = \"%s\"\n",
                 host.BuildString().c_str());
+    TVEKMapCreated(TVEK_MAP_USER_INTERFACE);
+    std::vector<void*> preparedLayers;
+    PlaneAnswers planes;
     for (int frame = 1; frame <= frames; ++frame) {
         host.RunFrames(1, kFrameSeconds);
         ReportCamera(host, frame);
+        AskAboutPlanes(host, frame, planes);
+        DrawMapLayers(host, preparedLayers);
     }
     RunCommandOnce(host, kExampleCommand);
+    PrintInstances(host);
     PrintMenus(host, "after start-up");
     if (!picks.empty()) {
         for (int id : picks) {

@@ -68,8 +68,9 @@ typedef struct TVEKHostHooks {
     /* 19-24 object instances; the host returns and takes its own handles. */
     void* (*createInstance)(const char** datarefs, void* object);  /* 19 */
     void (*destroyInstance)(void* instance);                        /* 20 */
+    /* 21: the draw location record's six floats, heading before pitch. */
     void (*instanceSetPosition)(void* instance, float x, float y, float z,
-                                float pitch, float heading, float roll);  /* 21 */
+                                float heading, float pitch, float roll);  /* 21 */
     void (*instanceSetData)(void* instance, const float* data);  /* 22, before 21 */
     void (*instanceEnable)(void* instance);                       /* 23 */
     void (*instanceDisable)(void* instance);                      /* 24 */
@@ -79,12 +80,18 @@ typedef struct TVEKHostHooks {
     /* 26 the host fills the seven camera floats (x, y, z, pitch, heading, roll, zoom). */
     void (*readCameraPosition)(float* x, float* y, float* z, float* pitch,
                                float* heading, float* roll, float* zoom);  /* 26 */
-    TVEKHostPassThrough_f drawAircraft;  /* 27: TVEKDrawAircraft's arguments, in order */
+    /* 27 TVEKDrawAircraft's arguments, unchanged and in order; the owner of
+       the other aircraft only. */
+    void (*drawAircraft)(int plane, float x, float y, float z, float pitch, float roll,
+                         float heading, int fullDraw, void* drawState);  /* 27 */
+    /* 28 load a model for a plane (0: the user's aircraft). While this runs,
+       TVEKGetNumberPlanesToHandle answers the host's own count and
+       TVEKUpdatePlaneNameAndPath writes nothing. */
     void (*setAircraftModel)(int plane, const char* path, const char* fileName);  /* 28 */
     /* 29 plane 0 is the user's aircraft; the host fills a 256-byte path buffer
        with the aircraft file's full '/'-separated path and a 256-byte file name. */
     void (*getNthAircraftModel)(int plane, char* path, char* fileName);  /* 29 */
-    int (*countAircraft)(void);  /* 30: total number of aircraft */
+    int (*countAircraft)(void);  /* 30: total number of aircraft, the user's included */
     TVEKHostPassThrough_f placeUserAtAirport;   /* 31 */
     TVEKHostPassThrough_f placeUserAtLocation;  /* 32 */
     TVEKHostPassThrough_f simulateKeyPress;     /* 33 */
@@ -101,7 +108,8 @@ typedef struct TVEKHostHooks {
     /* 41 append the text to the host's log unchanged. Pass-through of TVEKDebugString. */
     void (*debugString)(const char* text);  /* 41 */
     TVEKHostPassThrough_f findSymbol;  /* 42: TVEKFindSymbol, one name argument */
-    /* 43 called only when size >= 928. */
+    /* 43 re-initialize the user's aircraft, always with (208, 201); called
+       only when size >= 928. */
     void (*reinitUsersPlane)(int a, int b);  /* 43 */
     /* 44 the host's own message receiver, as plugin 0; may be null. Read once,
        when the host record is created. */
@@ -137,8 +145,13 @@ typedef struct TVEKHostHooks {
     /* 70-78 maps. A layer handle is the address of the library's record. */
     int (*createMapLayer)(void* layer, const char* map, int kind, int showToggle,
                           const char* name);  /* 70: non-zero when made */
-    TVEKHostPassThrough_f drawMapIconFromSheet;  /* 71: the export's arguments */
-    TVEKHostPassThrough_f drawMapLabel;          /* 72: the export's arguments */
+    /* 71-72 TVEKDrawMapIconFromSheet and TVEKDrawMapLabel (TVEKMap.h), with the
+       export's arguments unchanged, only for a layer that the library knows. */
+    void (*drawMapIconFromSheet)(void* layer, const char* sheetPath, int column, int row,
+                                 int columnCount, int rowCount, float x, float y,
+                                 float heading, float size, int orientation);  /* 71 */
+    void (*drawMapLabel)(void* layer, const char* text, float x, float y, int orientation,
+                         float heading);  /* 72 */
     TVEKHostPassThrough_f mapProject;            /* 73 */
     TVEKHostPassThrough_f mapUnproject;          /* 74 */
     TVEKHostPassThrough_f mapScaleMeter;         /* 75 */
@@ -239,14 +252,29 @@ TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before);
 TVEK_API int TVEKMenuHook(int hostItemID);
 TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark);
 TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position);
+/* The other aircraft. Which model plane (>= 1) is to load: when the plugin
+   that owns the aircraft asked for one, its path is copied into path, which
+   must hold 512 bytes (longer paths are cut to 511 bytes and a NUL);
+   otherwise path is left as it is. name is never written. */
 TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char* name, char* path);
+/* How many of the host's aircraftCount aircraft it is to handle: the owner's
+   limit when it set a smaller one and flag is 0, else aircraftCount. */
 TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag);
+/* Maps. A layer is one that slot 70 made; other handles are ignored. 1 when
+   some layer has a drawing, icon or prepare-cache callback (0: the two layer
+   hooks below can be skipped). */
 TVEK_API int TVEKNeedsMapLayerDrawingHooks(void);
+/* Draws one layer: its drawing, icon and label callbacks, in that order, each
+   with these values unchanged. bounds: left, bottom, right, top. */
 TVEK_API void TVEKDoMapLayerDrawingHook(void* layer, float* bounds, float zoom,
                                         float mapUnitsPerUserInterfaceUnit, int mapStyle,
                                         void* projection);
 TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* layer, float* bounds, void* projection);
+/* The host deleted the layer on its side: the plugin is told, and the layer
+   stays known until the plugin destroys it (slot 78) or is unloaded. */
 TVEK_API void TVEKMapLayerWillBeDeleted(void* layer);
+/* The host has just created a map: the plugins' map creation hooks run for
+   "TVEK_MAP_USER_INTERFACE" and "TVEK_MAP_IOS", for no other identifier. */
 TVEK_API void TVEKMapCreated(const char* mapIdentifier);
 
 TVEK_END_DECLS

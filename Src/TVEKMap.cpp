@@ -1,0 +1,202 @@
+// Map layers: plugin layers on the host's maps, the hooks that let plugins
+// add them as the host creates its maps, and the map drawing calls that need
+// a layer.
+
+#include "TVEKPrivate.h"
+
+#include <TVEK/TVEKMap.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+struct TVEKMapLayerCallbackRecord : TVEKResource_t<TVEKMapLayerCallbackRecord> {
+    TVEKMapWillBeDeletedCallback_f willBeDeletedFunc;
+    TVEKMapPrepareCacheCallback_f prepareCacheFunc;
+    TVEKMapDrawingCallback_f drawFunc;
+    TVEKMapDrawingCallback_f iconFunc;
+    TVEKMapDrawingCallback_f labelFunc;
+    void* refcon;
+    int owner;
+    // Its will-be-deleted callback is running: the layer is not announced
+    // again from inside it.
+    bool announcing;
+};
+
+struct TVEKMapCreationCallbackRecord : TVEKResource_t<TVEKMapCreationCallbackRecord> {
+    TVEKMapCreatedCallback_f callback;
+    int owner;
+    void* refcon;
+};
+
+// The newest first. A layer record's address is the plugin's handle.
+TVEKResourceList<TVEKMapLayerCallbackRecord> gMapLayers;
+TVEKResourceList<TVEKMapCreationCallbackRecord> gMapCreationCallbacks;
+
+constexpr int kMapLayerParamsSize = 88;
+static_assert(sizeof(TVEKMapLayerParams) == kMapLayerParamsSize);
+
+// The maps whose creation the creation hooks hear of.
+constexpr const char* kExtensibleMaps[] = {TVEK_MAP_USER_INTERFACE, TVEK_MAP_IOS};
+
+bool IsExtensibleMap(const char* map) {
+    if (!map) return false;
+    for (const char* known : kExtensibleMaps)
+        if (std::strcmp(map, known) == 0) return true;
+    return false;
+}
+
+// Every use of a layer that may run plugin or host code holds a walk of
+// gMapLayers open, so that a layer destroyed meanwhile stays readable until
+// the use is over:
+//     const auto pin = gMapLayers.AllRecords();
+// A layer removed during a walk is still linked but already gone to plugins
+// and the host: it is neither drawn nor told, and cannot be destroyed again.
+TVEKMapLayerCallbackRecord* LiveLayer(const void* handle) {
+    TVEKMapLayerCallbackRecord* layer = gMapLayers.Find(handle);
+    return layer && !layer->is_dead() ? layer : nullptr;
+}
+
+// Calls the will-be-deleted callback, inside the caller's scope for the
+// owner, unless it is running already for this layer.
+void AnnounceDeletion(TVEKMapLayerCallbackRecord& layer) {
+    if (!layer.willBeDeletedFunc || layer.announcing) return;
+    struct StAnnouncing {
+        explicit StAnnouncing(TVEKMapLayerCallbackRecord& r) : layer(r) { layer.announcing = true; }
+        ~StAnnouncing() { layer.announcing = false; }
+        TVEKMapLayerCallbackRecord& layer;
+    } announcing(layer);
+    layer.willBeDeletedFunc(&layer, layer.refcon);
+}
+
+}  // namespace
+
+// ---- Creation hooks ------------------------------------------------------------
+
+TVEK_API void TVEKRegisterMapCreationHook(TVEKMapCreatedCallback_f callback, void* refcon) {
+    gMapCreationCallbacks.Add(new TVEKMapCreationCallbackRecord{{}, callback, gDispatchedPlugin,
+                                                                refcon});
+}
+
+void TVEKMapHandleCreation(const char* mapIdentifier) {
+    if (!IsExtensibleMap(mapIdentifier)) return;
+    for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.LiveRecords()) {
+        StDispatchCallback scope(hook->owner);
+        if (scope.enabled && hook->callback) hook->callback(mapIdentifier, hook->refcon);
+    }
+}
+
+// ---- Layers ----------------------------------------------------------------------
+
+TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
+    if (!params || params->structSize != kMapLayerParamsSize) return nullptr;
+    auto* layer = new TVEKMapLayerCallbackRecord{};
+    layer->willBeDeletedFunc = params->willBeDeletedFunc;
+    layer->prepareCacheFunc = params->prepareCacheFunc;
+    layer->drawFunc = params->drawFunc;
+    layer->iconFunc = params->iconFunc;
+    layer->labelFunc = params->labelFunc;
+    layer->refcon = params->refcon;
+    layer->owner = gDispatchedPlugin;
+    // Listed before the host hears of it, since the host may call the
+    // layer's hooks while it makes the layer, and those may destroy it.
+    const auto pin = gMapLayers.AllRecords();
+    gMapLayers.Add(layer);
+    const int made = gHooks->createMapLayer(layer, params->mapIdentifier, params->layerKind,
+                                            params->showToggle, params->layerName);
+    if (!made) gMapLayers.Remove(layer);
+    return made && !layer->is_dead() ? layer : nullptr;
+}
+
+TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
+    const auto pin = gMapLayers.AllRecords();
+    TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
+    if (!layer) return 0;
+    // Removed before the owner is told: a destroy of the same layer from
+    // inside the callback or the host call finds it gone, and the record
+    // lasts until the pin's walk ends.
+    gMapLayers.Remove(layer);
+    StDispatchCallback scope(layer->owner);
+    if (scope.enabled) AnnounceDeletion(*layer);
+    gHooks->destroyMapLayer(layer);
+    return 1;
+}
+
+// ---- The host's layer hooks -------------------------------------------------------
+
+int TVEKMapNeedsLayerDrawingHooks() {
+    for (TVEKMapLayerCallbackRecord* layer : gMapLayers.LiveRecords())
+        if (layer->drawFunc || layer->iconFunc || layer->prepareCacheFunc) return 1;
+    return 0;
+}
+
+void TVEKMapDoLayerDrawingHook(void* handle, float* bounds, float zoom,
+                               float mapUnitsPerUserInterfaceUnit, int mapStyle,
+                               void* projection) {
+    const auto pin = gMapLayers.AllRecords();
+    TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
+    if (!layer) return;
+    using Member = TVEKMapDrawingCallback_f TVEKMapLayerCallbackRecord::*;
+    for (Member member : {&TVEKMapLayerCallbackRecord::drawFunc,
+                          &TVEKMapLayerCallbackRecord::iconFunc,
+                          &TVEKMapLayerCallbackRecord::labelFunc}) {
+        // Each callback may destroy the layer, which ends the drawing, or
+        // disable its owner, which skips the rest.
+        if (layer->is_dead()) return;
+        const TVEKMapDrawingCallback_f callback = layer->*member;
+        if (!callback) continue;
+        StDispatchCallback scope(layer->owner);
+        if (scope.enabled)
+            callback(layer, bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle, projection,
+                     layer->refcon);
+    }
+}
+
+void TVEKMapDoLayerPrepareCacheHook(void* handle, float* bounds, void* projection) {
+    const auto pin = gMapLayers.AllRecords();
+    TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
+    if (!layer || !layer->prepareCacheFunc) return;
+    StDispatchCallback scope(layer->owner);
+    if (scope.enabled) layer->prepareCacheFunc(layer, bounds, projection, layer->refcon);
+}
+
+// The host deleted the layer on its side; the record stays until the plugin
+// destroys it or is unloaded.
+void TVEKMapDoLayerWillBeDeletedHook(void* handle) {
+    const auto pin = gMapLayers.AllRecords();
+    TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
+    if (!layer || !layer->willBeDeletedFunc) return;
+    StDispatchCallback scope(layer->owner);
+    if (scope.enabled) AnnounceDeletion(*layer);
+}
+
+// ---- Drawing on a layer ------------------------------------------------------------
+
+TVEK_API void TVEKDrawMapIconFromSheet(TVEKMapLayerID layer, const char* sheetPath, int column,
+                                       int row, int columnCount, int rowCount, float x, float y,
+                                       float heading, float size,
+                                       TVEKMapOrientation orientation) {
+    if (LiveLayer(layer))
+        gHooks->drawMapIconFromSheet(layer, sheetPath, column, row, columnCount, rowCount, x, y,
+                                     heading, size, orientation);
+}
+
+TVEK_API void TVEKDrawMapLabel(TVEKMapLayerID layer, const char* text, float x, float y,
+                               TVEKMapOrientation orientation, float heading) {
+    if (LiveLayer(layer)) gHooks->drawMapLabel(layer, text, x, y, orientation, heading);
+}
+
+// ---- Unloading ---------------------------------------------------------------------
+
+// The plugin is gone: its layers leave the host's maps untold, and its
+// creation hooks go.
+void TVEKMapCleanupHook(int plugin) {
+    for (TVEKMapLayerCallbackRecord* layer : gMapLayers.LiveRecords()) {
+        if (layer->owner != plugin) continue;
+        gMapLayers.Remove(layer);
+        gHooks->destroyMapLayer(layer);
+    }
+    for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.AllRecords())
+        if (hook->owner == plugin) gMapCreationCallbacks.Remove(hook);
+}
