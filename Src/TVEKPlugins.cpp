@@ -165,14 +165,6 @@ void TVEKSendDelivery(TVEKDelivery* delivery) {
 
 int TVEKGetDispatchedPlugin() { return gDispatchedPlugin; }
 
-StDispatchCallback::StDispatchCallback(int plugin) : saved(gDispatchedPlugin) {
-    if (gAllPlugins.empty() && plugin == 0)
-        enabled = true;
-    else
-        enabled = TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled;
-    gDispatchedPlugin = plugin;
-}
-
 namespace {
 
 PluginRecord MakeHostRecord() {

@@ -130,7 +130,13 @@ int TVEKGetDispatchedPlugin();
 // current plugin when it goes, also when the plugin's code throws. Callers
 // test `enabled` and call only when it is true.
 struct StDispatchCallback {
-    explicit StDispatchCallback(int plugin);
+    // Inline: every dataref read and callback dispatch opens one.
+    explicit StDispatchCallback(int plugin)
+        : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
+                                            : gAllPlugins.empty() && plugin == 0),
+          saved(gDispatchedPlugin) {
+        gDispatchedPlugin = plugin;
+    }
     ~StDispatchCallback() { gDispatchedPlugin = saved; }
     StDispatchCallback(const StDispatchCallback&) = delete;
     StDispatchCallback& operator=(const StDispatchCallback&) = delete;

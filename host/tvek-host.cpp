@@ -9,12 +9,18 @@
 // creation hooks add layers, and it draws the map's layers every frame.
 // Each frame it also asks, as a simulator does, how many of its other
 // aircraft to handle and which model each is to load, and prints what changed.
+// Each frame it draws as a simulator does (every drawing-hook kind in its
+// order, then each shown GUI-backed window) and prints the texts drawn when
+// they change; --input replays mouse and key events at given frames.
 #include "TVEKStandInHost.h"
 
+#include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKMap.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,7 +36,12 @@ constexpr int kExitAssertions = 1;
 constexpr int kAsyncLoadFrames = 2;
 
 int Usage() {
-    std::fprintf(stderr, "usage: tvek-host <simulator folder> [frames] [--pick <item id>]...\n");
+    std::fprintf(stderr,
+                 "usage: tvek-host <simulator folder> [frames] [--pick <item id>]... "
+                 "[--input <script>]...\n"
+                 "  script: events separated by ';', each <frame>:<event>, the event one of\n"
+                 "    down X,Y  up X,Y  click X,Y  move X,Y  wheel X,Y,CLICKS\n"
+                 "    key [ctrl+][shift+][alt+]C  (C a letter, digit or space)\n");
     return kExitBadUsage;
 }
 
@@ -208,14 +219,142 @@ void AskAboutPlanes(StandInHost& host, int frame, PlaneAnswers& last) {
     }
 }
 
+// ---- Input and drawing ------------------------------------------------------------
+
+// One event of the --input script.
+struct InputEvent {
+    int frame;
+    std::string text;  // as written, for the report
+    std::string what;  // down, up, click, move, wheel or key
+    int x = 0, y = 0, clicks = 0;
+    char key = 0, virtualKey = 0;
+    int flags = 0;
+};
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "[ctrl+][shift+][alt+]C": the character, its virtual key (the upper-case
+// letter or the digit, as the key names have them) and the flags of a press.
+bool ParseKey(const std::string& text, InputEvent& event) {
+    std::string rest = text;
+    event.flags = TVEK_KEY_DOWN_FLAG;
+    const std::pair<const char*, int> modifiers[] = {
+        {"ctrl+", TVEK_KEY_CONTROL_FLAG}, {"shift+", TVEK_KEY_SHIFT_FLAG}, {"alt+", TVEK_KEY_OPTION_FLAG}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [name, flag] : modifiers)
+            if (rest.starts_with(name)) {
+                event.flags |= flag;
+                rest.erase(0, std::strlen(name));
+                found = true;
+            }
+    }
+    if (rest.size() != 1) return false;
+    const unsigned char c = static_cast<unsigned char>(rest[0]);
+    if (!std::isalnum(c) && c != ' ') return false;
+    const bool shift = event.flags & TVEK_KEY_SHIFT_FLAG;
+    event.key = static_cast<char>(shift ? std::toupper(c) : c);
+    event.virtualKey = static_cast<char>(std::toupper(c));
+    return true;
+}
+
+bool ParseEvent(const std::string& item, InputEvent& event) {
+    char what[16] = "";
+    int used = 0;
+    if (std::sscanf(item.c_str(), "%d:%15s %n", &event.frame, what, &used) != 2) return false;
+    event.text = item.substr(item.find(':') + 1);
+    event.what = what;
+    const char* args = item.c_str() + used;
+    if (event.what == "key") return ParseKey(Trimmed(args), event);
+    if (event.what == "wheel") return std::sscanf(args, "%d,%d,%d", &event.x, &event.y, &event.clicks) == 3;
+    for (const char* mouse : {"down", "up", "click", "move"})
+        if (event.what == mouse) return std::sscanf(args, "%d,%d", &event.x, &event.y) == 2;
+    return false;
+}
+
+bool ParseInput(const std::string& script, std::vector<InputEvent>& events) {
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find(';', start);
+        if (end == std::string::npos) end = script.size();
+        const std::string item = Trimmed(script.substr(start, end - start));
+        if (!item.empty()) {
+            InputEvent event{};
+            if (!ParseEvent(item, event)) {
+                std::fprintf(stderr, "tvek-host: cannot read the input event \"%s\"\n", item.c_str());
+                return false;
+            }
+            events.push_back(event);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+const char* Taken(int hookResult) { return hookResult == 0 ? "taken by a plugin" : "left to the simulator"; }
+
+// A key goes through the three stages until one takes it.
+void PressKey(const InputEvent& e, int frame) {
+    static const char* const kStages[] = {"before the windows", "by the focused window",
+                                          "after the windows"};
+    for (int stage = 0; stage < 3; ++stage)
+        if (TVEKKeyPressHook(e.key, e.flags, e.virtualKey, stage, nullptr) == 0) {
+            std::printf("tvek-host: frame %d: %s: taken by a plugin %s\n", frame, e.text.c_str(),
+                        kStages[stage]);
+            return;
+        }
+    std::printf("tvek-host: frame %d: %s: left to the simulator\n", frame, e.text.c_str());
+}
+
+void RunInput(StandInHost& host, int frame, const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) {
+        if (e.frame != frame) continue;
+        // The mouse is where the event happens; the library polls it for drags.
+        host.SetMouseLocation(e.x, e.y, e.x, e.y);
+        if (e.what == "key") {
+            PressKey(e, frame);
+        } else if (e.what == "move") {
+            std::printf("tvek-host: frame %d: %s\n", frame, e.text.c_str());
+        } else if (e.what == "wheel") {
+            std::printf("tvek-host: frame %d: %s: %s\n", frame, e.text.c_str(),
+                        Taken(TVEKScrollWheelHook(e.x, e.y, 0, e.clicks, nullptr)));
+        } else {
+            int result = 1;
+            if (e.what != "up") result = TVEKMouseClickHook(e.x, e.y, 1, 0, nullptr);
+            if (e.what != "down") result &= TVEKMouseClickHook(e.x, e.y, 0, 0, nullptr);
+            std::printf("tvek-host: frame %d: %s: %s\n", frame, e.text.c_str(), Taken(result));
+        }
+    }
+}
+
+// Draws a frame and prints the texts drawn, when they differ from the last frame's.
+void DrawFrame(StandInHost& host, int frame, std::vector<std::string>& drawn,
+               std::vector<std::string>& lastDrawn) {
+    drawn.clear();
+    for (int kind : host.DrawFrame())
+        std::printf("tvek-host: frame %d: drawing point %d skipped at a plugin's request\n", frame,
+                    kind);
+    if (drawn == lastDrawn) return;
+    for (const std::string& text : drawn)
+        std::printf("tvek-host: frame %d: drawn: %s\n", frame, text.c_str());
+    lastDrawn = drawn;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> positional;
     std::vector<int> picks;
+    std::vector<InputEvent> input;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--pick") {
+        if (arg == "--input") {
+            if (++i == argc || !ParseInput(argv[i], input)) return Usage();
+        } else if (arg == "--pick") {
             if (++i == argc) return Usage();
             char* end = nullptr;
             const long id = std::strtol(argv[i], &end, 10);
@@ -242,7 +381,10 @@ int main(int argc, char** argv) {
     host.EchoLogTo(stdout);
     // The library's consistency checks report through the assertion slot.
     int assertions = 0;
-    host.OnCall([&assertions](const tvek_host::SlotCall& call) {
+    // And what the plugins draw, frame by frame (slot 15).
+    std::vector<std::string> drawn, lastDrawn;
+    host.OnCall([&assertions, &drawn](const tvek_host::SlotCall& call) {
+        if (call.slot == TVEK_STANDIN_SLOT(drawString)) drawn.push_back(call.args);
         if (call.slot != TVEK_STANDIN_SLOT(assertionHandler)) return;
         ++assertions;
         std::fprintf(stderr, "tvek-host: failed check: %s\n", call.args.c_str());
@@ -262,6 +404,8 @@ int main(int argc, char** argv) {
         ReportCamera(host, frame);
         AskAboutPlanes(host, frame, planes);
         DrawMapLayers(host, preparedLayers);
+        RunInput(host, frame, input);
+        DrawFrame(host, frame, drawn, lastDrawn);
     }
     RunCommandOnce(host, kExampleCommand);
     PrintInstances(host);

@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,6 +295,23 @@ TEST_F(DrawingTest, NestedWalksFreeRemovedCallbacksOnlyAtTheOuterEnd) {
     TVEKDoDrawingHook(2, 0, nullptr);
     EXPECT_EQ(journal.Lines(), (LineList{"outer 5 before", "inner 10 before"}));
     EXPECT_EQ(Register(1, victim, 5, kBefore), 1) << "freed once the outer walk ended";
+}
+
+// The stand-in host's frame, which tvek-host draws with: every kind once, in
+// the order of the phases, asking Needs first.
+TEST_F(DrawingTest, TheStandInDrawsEveryPhaseInOrderAndReportsSkippedKinds) {
+    for (int phase : kPhases) {
+        Register(1, Probe("b", phase == 50 ? 0 : 1), phase, kBefore);
+        Register(1, Probe("a"), phase, kAfter);
+    }
+    Journal journal(env_);
+    EXPECT_EQ(env_.host.DrawFrame(), std::vector<int>{19}) << "phase 50's before kind";
+    LineList expected;
+    for (int phase : kPhases) {
+        expected.push_back("b " + std::to_string(phase) + " before");
+        expected.push_back("a " + std::to_string(phase) + " after");
+    }
+    EXPECT_EQ(journal.Lines(), expected);
 }
 
 TEST_F(DrawingTest, UnloadingAPluginRemovesItsCallbacks) {

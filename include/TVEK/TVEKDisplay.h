@@ -42,11 +42,12 @@ typedef int TVEKDrawingPhase;
  *   isBefore  1 before the simulator draws the phase, 0 after
  *   refcon    the reference constant given at registration
  * Returns 1 to let the simulator draw. A "before" callback may return 0 to
- * ask the simulator to skip its own drawing of the phase (it does so only
- * when every "before" callback of the phase returned 0 or 1 and at least one
- * returned 0; only the lowest bit of the result counts). The result of an
- * "after" callback is ignored. In reflection passes only the callbacks of
- * plugins that enabled the feature "TVEK_WANTS_REFLECTIONS" run.
+ * ask the simulator to skip its own drawing of the phase: one such answer
+ * is enough, only the lowest bit of each result counts, and some phases
+ * (30, 55 and every "after" side) are drawn whatever the callbacks say.
+ * Every callback of the side runs either way. The result of an "after"
+ * callback is ignored. In reflection passes only the callbacks of plugins
+ * that enabled the feature "TVEK_WANTS_REFLECTIONS" run.
  */
 typedef int (*TVEKDrawCallback_f)(TVEKDrawingPhase phase, int isBefore, void* refcon);
 
@@ -176,8 +177,9 @@ TVEK_API void TVEKDestroyWindow(TVEKWindowID window);
 
 /* Gives the keyboard focus to the window, or back to the simulator with null
    (or with a handle that is no window). The window that loses the focus is
-   told through its key callback. A window of a disabled plugin cannot take
-   the focus: the call is then ignored. */
+   told through its key callback, once the focus has moved: the callback may
+   destroy or hide its window, or take the focus back. A window of a
+   disabled plugin cannot take the focus: the call is then ignored. */
 TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window);
 /* 1 when the window has the keyboard focus; with null, 1 when the simulator
    has it. */
