@@ -95,7 +95,9 @@ constexpr int kHotKeyDescriptionBuffer = 512;
 // The host's rectangles are left, bottom, right, top.
 enum HostRect { kHostLeft, kHostBottom, kHostRight, kHostTop, kHostRectValues };
 
-TVEKWindowID HandleOf(Window* window) { return static_cast<TVEKWindowID>(window); }
+TVEKWindowID HandleOf(Window* window) {
+    return static_cast<TVEKWindowID>(window);
+}
 
 // The window at the handle's address, unless it is no window or has been
 // destroyed during a walk still in progress.
@@ -105,7 +107,9 @@ Window* FindWindow(const void* handle) {
     return window && !window->is_dead() ? window : nullptr;
 }
 
-int TVEKWindowIsGuiBacked(const Window* window) { return window && window->guiBacked ? 1 : 0; }
+int TVEKWindowIsGuiBacked(const Window* window) {
+    return window && window->guiBacked ? 1 : 0;
+}
 
 // ---- Drawing-hook kinds ----------------------------------------------------------
 
@@ -188,7 +192,7 @@ void DrawWindows(const void* inFixedWindow) {
     }
 }
 
-// ---- Input: mouse ----------------------------------------------------------------------
+// ---- Input: mouse -------------------------------------------------------------------
 
 // Left and bottom edges are inside, right and top edges outside.
 bool mouseIsOverWindow(int x, int y, const Window* window) {
@@ -270,7 +274,7 @@ void DeliverFrameDrag(void* inFixedWindow) {
                               inFixedWindow);
 }
 
-// ---- Windows: removal -------------------------------------------------------------------
+// ---- Windows: removal ---------------------------------------------------------------
 
 // Drops the capture and the focus from a window about to be removed, without
 // calling it. For the focus this is a last guard: the callers move it with
@@ -291,7 +295,7 @@ void DestroyWindowRecord(Window* w) {
     gWindows.Remove(w);
 }
 
-// ---- Hot keys ------------------------------------------------------------------------------
+// ---- Hot keys -----------------------------------------------------------------------
 
 // Hot keys are removed through the list's core removal, with iterating set
 // by the caller: true inside a walk of gHotKeys.
@@ -303,13 +307,13 @@ void KillHotKey(TVEKHotKeyInfoRecord* hotKey, bool iterating) {
     gHotKeys.Validate();
 }
 
-// Hot keys removed during a walk are still found, listed and counted until
-// it ends: they stay readable till then, and the host never hears of them.
+// A hot key removed during a walk is still found until the walk ends, as it
+// is still listed and counted; it stays readable till then.
 TVEKHotKeyInfoRecord* FindHotKey(const void* handle) {
     return handle ? gHotKeys.Find(handle) : nullptr;
 }
 
-// ---- Input: keys ----------------------------------------------------------------------------
+// ---- Input: keys --------------------------------------------------------------------
 
 // The sniffers of one side; 0 when one of them ate the key.
 int SniffKey(char key, int flags, char virtualKey, bool beforeWindows) {
@@ -347,7 +351,7 @@ int DeliverKeyToFocus(char key, int flags, char virtualKey, const void* inFixedW
 
 enum KeyStage { kKeyBeforeWindows = 0, kKeyFocusedWindow = 1, kKeyAfterWindows = 2 };
 
-// ---- Visibility as the host sees it ----------------------------------------------------
+// ---- Visibility as the host sees it -------------------------------------------------
 
 int HostVisibility(Window* theWindow) {
     const int out = gHooks->getWindowIsVisible(HandleOf(theWindow));
@@ -357,7 +361,7 @@ int HostVisibility(Window* theWindow) {
 
 }  // namespace
 
-// ==== Draw callbacks ===========================================================================
+// ==== Draw callbacks =================================================================
 
 TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                       int wantsBefore, void* refcon) {
@@ -389,7 +393,7 @@ TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawing
     return 0;
 }
 
-// ==== Drawing hooks ============================================================================
+// ==== Drawing hooks ==================================================================
 
 int TVEKDisplayNeedsDrawingHook(int kind, int reflection) {
     DrawingHookCallSpec spec;
@@ -397,8 +401,7 @@ int TVEKDisplayNeedsDrawingHook(int kind, int reflection) {
     if (spec.phase == -1) return 0;
     for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
         if (r->phase != spec.phase || !r->callback) continue;
-        if (r->wantsBefore != spec.callBefore && !(r->wantsBefore == 0 && spec.callAfter))
-            continue;
+        if (r->wantsBefore != spec.callBefore && !(r->wantsBefore == 0 && spec.callAfter)) continue;
         if (!WantsThisPass(r->owner, reflection)) continue;
         if (TVEKIsPluginEnabled(r->owner)) return 1;
     }
@@ -422,7 +425,7 @@ int TVEKDisplayDoDrawingHook(int kind, int reflection, void* window) {
     return spec.alwaysContinue ? 1 : result;
 }
 
-// ==== Key sniffers =============================================================================
+// ==== Key sniffers ===================================================================
 
 TVEK_API int TVEKRegisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows, void* refcon) {
     for (TVEKKeyCallbackRecord* r : gKeyCallbacks.AllRecords())
@@ -437,8 +440,7 @@ TVEK_API int TVEKRegisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows
     return 1;
 }
 
-TVEK_API int TVEKUnregisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows,
-                                      void* refcon) {
+TVEK_API int TVEKUnregisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows, void* refcon) {
     for (TVEKKeyCallbackRecord* r : gKeyCallbacks.LiveRecords())
         if (r->callback == callback && r->beforeWindows == beforeWindows && r->refcon == refcon) {
             gKeyCallbacks.Remove(r);
@@ -447,7 +449,7 @@ TVEK_API int TVEKUnregisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindo
     return 0;
 }
 
-// ==== Hot keys =================================================================================
+// ==== Hot keys =======================================================================
 
 TVEK_API TVEKHotKeyID TVEKRegisterHotKey(char virtualKey, TVEKKeyFlags flags,
                                          const char* description, TVEKHotKey_f callback,
@@ -498,7 +500,7 @@ TVEK_API void TVEKSetHotKeyCombination(TVEKHotKeyID hotKey, char virtualKey, TVE
     }
 }
 
-// ==== Windows: creation and destruction ==========================================================
+// ==== Windows: creation and destruction ==============================================
 
 TVEK_API TVEKWindowID TVEKCreateWindow(int left, int top, int right, int bottom, int visible,
                                        TVEKWindowDraw_f drawFunc, TVEKWindowKey_f keyFunc,
@@ -546,8 +548,7 @@ TVEK_API TVEKWindowID TVEKCreateWindowEx(const TVEKWindowParams* params) {
         w->guiBacked = 1;
         w->rightClickFunc = params->rightClickFunc;
         w->decoration = params->decoration;
-        w->layer = params->layer >= 0 && params->layer <= kMaxLayer ? params->layer
-                                                                     : kClassicLayer;
+        w->layer = params->layer >= 0 && params->layer <= kMaxLayer ? params->layer : kClassicLayer;
         gHooks->createWindow(HandleOf(w), w->decoration, w->layer, w->visible);
         const int lbrt[kHostRectValues] = {params->left, params->bottom, params->right,
                                            params->top};
@@ -567,7 +568,7 @@ TVEK_API void TVEKDestroyWindow(TVEKWindowID window) {
     DestroyWindowRecord(w);
 }
 
-// ==== Windows: keyboard focus ========================================================================
+// ==== Windows: keyboard focus ========================================================
 
 TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window) {
     Window* target = FindWindow(window);
@@ -582,8 +583,7 @@ TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window) {
     gFocusWindow = target;
     if (losing) {
         StDispatchCallback scope(losing->owner);
-        if (scope.enabled && losing->keyFunc)
-            losing->keyFunc(window, 0, 0, 0, losing->refcon, 1);
+        if (scope.enabled && losing->keyFunc) losing->keyFunc(window, 0, 0, 0, losing->refcon, 1);
     }
     // The callback moved the focus on: that move has told the host.
     if (gFocusWindow != target) return;
@@ -594,10 +594,10 @@ TVEK_API int TVEKHasKeyboardFocus(TVEKWindowID window) {
     return FindWindow(window) == gFocusWindow ? 1 : 0;
 }
 
-// ==== Windows: geometry ==================================================================================
+// ==== Windows: geometry ==============================================================
 
-TVEK_API void TVEKGetWindowGeometry(TVEKWindowID window, int* outLeft, int* outTop,
-                                    int* outRight, int* outBottom) {
+TVEK_API void TVEKGetWindowGeometry(TVEKWindowID window, int* outLeft, int* outTop, int* outRight,
+                                    int* outBottom) {
     Window* w = FindWindow(window);
     if (!w) return;
     int lbrt[kHostRectValues] = {w->left, w->bottom, w->right, w->top};
@@ -611,8 +611,7 @@ TVEK_API void TVEKGetWindowGeometry(TVEKWindowID window, int* outLeft, int* outT
     if (outBottom) *outBottom = lbrt[kHostBottom];
 }
 
-TVEK_API void TVEKSetWindowGeometry(TVEKWindowID window, int left, int top, int right,
-                                    int bottom) {
+TVEK_API void TVEKSetWindowGeometry(TVEKWindowID window, int left, int top, int right, int bottom) {
     Window* w = FindWindow(window);
     if (!w) return;
     if (w->guiBacked) {
@@ -638,8 +637,8 @@ TVEK_API int TVEKWindowIsInVR(TVEKWindowID window) {
     return w && w->guiBacked ? gHooks->windowIsInVR(window) : 0;
 }
 
-TVEK_API void TVEKGetWindowGeometryOS(TVEKWindowID window, int* outLeft, int* outTop,
-                                      int* outRight, int* outBottom) {
+TVEK_API void TVEKGetWindowGeometryOS(TVEKWindowID window, int* outLeft, int* outTop, int* outRight,
+                                      int* outBottom) {
     if (!TVEKWindowIsPoppedOut(window)) return;
     int lbrt[kHostRectValues] = {0, 0, 0, 0};
     gHooks->getWindowGeometryOS(window, lbrt);
@@ -668,7 +667,7 @@ TVEK_API void TVEKSetWindowGeometryVR(TVEKWindowID window, int width, int height
     if (TVEKWindowIsInVR(window)) gHooks->setWindowGeometryVR(window, width, height);
 }
 
-// ==== Windows: visibility, refcon, stacking ===================================================================
+// ==== Windows: visibility, refcon, stacking ==========================================
 
 TVEK_API int TVEKGetWindowIsVisible(TVEKWindowID window) {
     Window* w = FindWindow(window);
@@ -722,7 +721,7 @@ TVEK_API int TVEKIsWindowInFront(TVEKWindowID window) {
     return 0;
 }
 
-// ==== Input =================================================================================================
+// ==== Input ==========================================================================
 
 int TVEKDisplayMouseClickHook(int x, int y, int status, int button, void* window) {
     if (status == TVEK_MOUSE_DOWN) return DeliverMouseDown(x, y, button, window);
@@ -764,7 +763,7 @@ int TVEKDisplayKeyPressHook(char key, int flags, char virtualKey, int stage, voi
     }
 }
 
-// ==== Lifecycle hooks ===========================================================================================
+// ==== Lifecycle hooks ================================================================
 
 void TVEKDisplayEnableHook(int plugin) {
     for (Window* w : gWindows.LiveRecordsBackward())

@@ -27,8 +27,7 @@ TVEKDeliveryHead orphaned;
 // ---- Lifecycle hook sequences ------------------------------------------------
 //
 // Every subsystem's per-plugin hooks, in the order in which they run around
-// the plugin's own entry points. This is the one place that fixes the order;
-// a subsystem adds its hook at its place in the lists below when it lands.
+// the plugin's own entry points. This is the one place that fixes the order.
 namespace {
 
 using PluginHook = void (*)(int plugin);
@@ -36,39 +35,41 @@ using PluginStateHook = void (*)(int plugin, int enabled);
 
 // Enabling, before the plugin's enable entry point.
 const std::initializer_list<PluginHook> kEnableHooks = {
-    TVEKDisplayEnableHook,  // display, then instances
-    TVEKInstanceEnableHook,  // instances
+    TVEKDisplayEnableHook,
+    TVEKInstanceEnableHook,
 };
-// The end of enabling, with the resulting enabled state.
+// The end of enabling, with the resulting enabled state: GUI-backed windows
+// follow their plugin.
 const std::initializer_list<PluginStateHook> kEnabledStateHooks = {
-    TVEKDisplaySyncGuiWindowStateWithPluginHook,  // display: bring GUI-backed windows into line
+    TVEKDisplaySyncGuiWindowStateWithPluginHook,
 };
 // Disabling, before the plugin's disable entry point.
 const std::initializer_list<PluginHook> kDisableHooks = {
-    TVEKDisplayDisablePrePluginDisableHook,  // display (pre-disable), instances
-    TVEKInstanceDisableHook,  // instances
-    TVEKCameraDisableHook,  // camera
-    TVEKPlaneDisableHook,  // planes
+    TVEKDisplayDisablePrePluginDisableHook,
+    TVEKInstanceDisableHook,
+    TVEKCameraDisableHook,
+    TVEKPlaneDisableHook,
 };
 // Disabling, after the plugin's disable entry point.
 const std::initializer_list<PluginHook> kPostDisableHooks = {
-    TVEKDisplayDisablePostPluginDisableHook,  // display (post-disable)
+    TVEKDisplayDisablePostPluginDisableHook,
 };
 // Unloading, after the plugin's stop entry point, with the unloading
-// caller's current plugin.
+// caller's current plugin. Commands first, so that held commands end while
+// everything else of the plugin is still there.
 const std::initializer_list<PluginHook> kCleanupHooks = {
-    TVEKCommandCleanupHook,  // commands
-    TVEKDisplayCleanupHook,  // display
-    TVEKInstanceCleanupHook,  // instances
-    TVEKProcessingCleanupHook,  // flight loops
-    TVEKCameraCleanupHook,  // camera
-    TVEKMenuCleanupHook,  // menus
-    TVEKPlaneCleanupHook,  // planes
-    TVEKDataRefsCleanupHook,  // datarefs
-    TVEKSceneryCleanupHook,  // scenery
+    TVEKCommandCleanupHook,
+    TVEKDisplayCleanupHook,
+    TVEKInstanceCleanupHook,
+    TVEKProcessingCleanupHook,
+    TVEKCameraCleanupHook,
+    TVEKMenuCleanupHook,
+    TVEKPlaneCleanupHook,
+    TVEKDataRefsCleanupHook,
+    TVEKSceneryCleanupHook,
     // Last: it calls no plugin code and touches only the map lists and the
     // host's layers, so no other hook depends on it or it on them.
-    TVEKMapCleanupHook,  // maps
+    TVEKMapCleanupHook,
 };
 
 template <typename Sequence, typename... Args>

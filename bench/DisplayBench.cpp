@@ -30,8 +30,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -70,7 +74,8 @@ int Draw(int phase, int isBefore, void* refcon) {
 class DrawCallbacks {
 public:
     explicit DrawCallbacks(int count) : count_(count) {
-        for (int i = 0; i < count_; ++i) TVEKRegisterDrawCallback(Draw, PhaseOf(i), SideOf(i), RefconOf(i));
+        for (int i = 0; i < count_; ++i)
+            TVEKRegisterDrawCallback(Draw, PhaseOf(i), SideOf(i), RefconOf(i));
     }
     ~DrawCallbacks() {
         for (int i = 0; i < count_; ++i)
@@ -82,13 +87,16 @@ public:
 private:
     static int PhaseOf(int i) { return kPhases[i % kPhaseCount]; }
     static int SideOf(int i) { return (i / kPhaseCount) % 2; }
-    static void* RefconOf(int i) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)); }
+    static void* RefconOf(int i) {
+        return reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1));
+    }
     int count_;
 };
 
 void DrawFrame() {
     for (int kind : kDrawingOrder)
-        if (TVEKNeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(TVEKDoDrawingHook(kind, 0, nullptr));
+        if (TVEKNeedsDrawingHook(kind, 0))
+            benchmark::DoNotOptimize(TVEKDoDrawingHook(kind, 0, nullptr));
 }
 
 void ReportPerRecord(benchmark::State& state, int count, std::size_t allocationsBefore,
@@ -111,7 +119,9 @@ void BM_DrawingFrame(benchmark::State& state) {
 }
 
 // Every mouse callback lets the click through but the back-most one's.
-int PassClick(TVEKWindowID, int, int, int, void* refcon) { return refcon != nullptr; }
+int PassClick(TVEKWindowID, int, int, int, void* refcon) {
+    return refcon != nullptr;
+}
 
 class StackedWindows {
 public:

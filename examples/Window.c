@@ -61,7 +61,8 @@ static void Draw(TVEKWindowID window, void* refcon) {
     snprintf(text, sizeof text, "Clicks: %d  Keys: %d", state->clicks, state->keys);
     TVEKDrawString(white, left + TEXT_INSET, top - TEXT_INSET - LINE_HEIGHT, text, NULL,
                    TVEK_FONT_BASIC);
-    snprintf(text, sizeof text, "%s", TVEKHasKeyboardFocus(window) ? "Typing here" : "Click to type");
+    snprintf(text, sizeof text, "%s",
+             TVEKHasKeyboardFocus(window) ? "Typing here" : "Click to type");
     TVEKDrawString(white, left + TEXT_INSET, top - TEXT_INSET - 2 * LINE_HEIGHT, text, NULL,
                    TVEK_FONT_BASIC);
 }

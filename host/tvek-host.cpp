@@ -242,8 +242,9 @@ std::string Trimmed(const std::string& text) {
 bool ParseKey(const std::string& text, InputEvent& event) {
     std::string rest = text;
     event.flags = TVEK_KEY_DOWN_FLAG;
-    const std::pair<const char*, int> modifiers[] = {
-        {"ctrl+", TVEK_KEY_CONTROL_FLAG}, {"shift+", TVEK_KEY_SHIFT_FLAG}, {"alt+", TVEK_KEY_OPTION_FLAG}};
+    const std::pair<const char*, int> modifiers[] = {{"ctrl+", TVEK_KEY_CONTROL_FLAG},
+                                                     {"shift+", TVEK_KEY_SHIFT_FLAG},
+                                                     {"alt+", TVEK_KEY_OPTION_FLAG}};
     for (bool found = true; found;) {
         found = false;
         for (const auto& [name, flag] : modifiers)
@@ -270,7 +271,8 @@ bool ParseEvent(const std::string& item, InputEvent& event) {
     event.what = what;
     const char* args = item.c_str() + used;
     if (event.what == "key") return ParseKey(Trimmed(args), event);
-    if (event.what == "wheel") return std::sscanf(args, "%d,%d,%d", &event.x, &event.y, &event.clicks) == 3;
+    if (event.what == "wheel")
+        return std::sscanf(args, "%d,%d,%d", &event.x, &event.y, &event.clicks) == 3;
     for (const char* mouse : {"down", "up", "click", "move"})
         if (event.what == mouse) return std::sscanf(args, "%d,%d", &event.x, &event.y) == 2;
     return false;
@@ -285,7 +287,8 @@ bool ParseInput(const std::string& script, std::vector<InputEvent>& events) {
         if (!item.empty()) {
             InputEvent event{};
             if (!ParseEvent(item, event)) {
-                std::fprintf(stderr, "tvek-host: cannot read the input event \"%s\"\n", item.c_str());
+                std::fprintf(stderr, "tvek-host: cannot read the input event \"%s\"\n",
+                             item.c_str());
                 return false;
             }
             events.push_back(event);
@@ -295,7 +298,9 @@ bool ParseInput(const std::string& script, std::vector<InputEvent>& events) {
     return true;
 }
 
-const char* Taken(int hookResult) { return hookResult == 0 ? "taken by a plugin" : "left to the simulator"; }
+const char* Taken(int hookResult) {
+    return hookResult == 0 ? "taken by a plugin" : "left to the simulator";
+}
 
 // A key goes through the three stages until one takes it.
 void PressKey(const InputEvent& e, int frame) {

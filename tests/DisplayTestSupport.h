@@ -16,7 +16,9 @@
 namespace tvek_test {
 
 // Writes "cb <text>\n" to the host's log.
-inline void Note(const std::string& text) { TVEKDebugString(("cb " + text + "\n").c_str()); }
+inline void Note(const std::string& text) {
+    TVEKDebugString(("cb " + text + "\n").c_str());
+}
 
 // The callbacks' lines written since it was made, without "cb ". With
 // fixtures, the fixture plugins' "fx " lines come along, in log order.
@@ -99,7 +101,9 @@ struct WindowProbe {
     TVEKWindowID window = nullptr;  // set by the Make functions
 };
 
-inline WindowProbe& ProbeOf(void* refcon) { return *static_cast<WindowProbe*>(refcon); }
+inline WindowProbe& ProbeOf(void* refcon) {
+    return *static_cast<WindowProbe*>(refcon);
+}
 
 inline void ProbeWindowDraw(TVEKWindowID, void* refcon) {
     WindowProbe& p = ProbeOf(refcon);
@@ -107,8 +111,8 @@ inline void ProbeWindowDraw(TVEKWindowID, void* refcon) {
     if (p.onDraw) p.onDraw();
 }
 
-inline void ProbeWindowKey(TVEKWindowID window, char key, int flags, char virtualKey,
-                           void* refcon, int losingFocus) {
+inline void ProbeWindowKey(TVEKWindowID window, char key, int flags, char virtualKey, void* refcon,
+                           int losingFocus) {
     WindowProbe& p = ProbeOf(refcon);
     Note(p.name + " key " + std::to_string(key) + " " + std::to_string(flags) + " " +
          std::to_string(virtualKey) + " lose=" + std::to_string(losingFocus) +

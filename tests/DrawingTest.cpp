@@ -37,13 +37,13 @@ struct KindCase {
 };
 
 constexpr KindCase kKinds[] = {
-    {1, 0, true, true, false},     {2, 5, true, false, false},   {3, 5, false, true, true},
-    {4, 10, true, false, false},   {5, 10, false, true, true},   {6, 15, true, false, false},
-    {7, 15, false, true, true},    {8, 20, true, false, false},  {9, 20, false, true, true},
-    {10, 25, true, false, false},  {11, 25, false, true, true},  {12, 30, true, true, true},
-    {13, 35, true, true, false},   {14, 40, true, false, false}, {15, 40, false, true, true},
-    {16, 45, true, false, false},  {17, 45, false, true, true},  {18, 55, true, true, true},
-    {19, 50, true, false, false},  {20, 50, false, true, true},  {21, 101, true, false, false},
+    {1, 0, true, true, false},     {2, 5, true, false, false},    {3, 5, false, true, true},
+    {4, 10, true, false, false},   {5, 10, false, true, true},    {6, 15, true, false, false},
+    {7, 15, false, true, true},    {8, 20, true, false, false},   {9, 20, false, true, true},
+    {10, 25, true, false, false},  {11, 25, false, true, true},   {12, 30, true, true, true},
+    {13, 35, true, true, false},   {14, 40, true, false, false},  {15, 40, false, true, true},
+    {16, 45, true, false, false},  {17, 45, false, true, true},   {18, 55, true, true, true},
+    {19, 50, true, false, false},  {20, 50, false, true, true},   {21, 101, true, false, false},
     {22, 101, false, true, true},  {23, 100, true, false, false}, {24, 100, false, true, true},
     {25, 102, true, false, false}, {26, 102, false, true, true},
 };
@@ -64,7 +64,9 @@ protected:
     // Registers as plugin (0: the host itself).
     int Register(int plugin, DrawProbe& probe, int phase, int wantsBefore) {
         int result = -1;
-        auto reg = [&] { result = TVEKRegisterDrawCallback(ProbeDraw, phase, wantsBefore, &probe); };
+        auto reg = [&] {
+            result = TVEKRegisterDrawCallback(ProbeDraw, phase, wantsBefore, &probe);
+        };
         if (plugin == 0)
             reg();
         else
@@ -120,8 +122,8 @@ TEST_F(DrawingTest, NeedsCountsTheSidesTheKindRuns) {
         for (int side : {kAfter, kBefore, 2}) {
             ASSERT_EQ(Register(1, probe, phase, side), 1);
             for (const KindCase& k : kKinds) {
-                const bool runs = k.phase == phase && ((k.before && side == kBefore) ||
-                                                       (k.after && side == kAfter));
+                const bool runs = k.phase == phase &&
+                                  ((k.before && side == kBefore) || (k.after && side == kAfter));
                 EXPECT_EQ(TVEKNeedsDrawingHook(k.kind, 0), runs ? 1 : 0)
                     << "kind " << k.kind << " phase " << phase << " side " << side;
             }
@@ -133,7 +135,8 @@ TEST_F(DrawingTest, NewestRunsFirstAndOnlyTheLowestBitsSurviveTheAnd) {
     struct Case {
         int older, newer, expected;
     };
-    const Case cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 1}, {3, 5, 1}, {-1, 1, 1}};
+    const Case cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}, {2, 1, 0},
+                          {3, 1, 1}, {3, 5, 1}, {-1, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.older) + " & " + std::to_string(c.newer));
         DrawProbe& older = Probe("older", c.older);
@@ -235,8 +238,8 @@ TEST_F(DrawingTest, ACallbackThatUnregistersItselfRunsOnceAndTheWalkGoesOn) {
     TVEKDoDrawingHook(2, 0, nullptr);
     EXPECT_EQ(removed, 1);
     TVEKDoDrawingHook(2, 0, nullptr);
-    EXPECT_EQ(journal.Lines(), (LineList{"a 5 before", "b 5 before", "c 5 before",
-                                         "a 5 before", "c 5 before"}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"a 5 before", "b 5 before", "c 5 before", "a 5 before", "c 5 before"}));
 }
 
 TEST_F(DrawingTest, ACallbackUnregisteredLaterInTheWalkIsSkipped) {

@@ -55,7 +55,8 @@ protected:
                         int flags = kCtrlDown, const char* description = "hot") {
         TVEKHotKeyID id = nullptr;
         EXPECT_TRUE(RunAs(plugin, [&] {
-                        id = TVEKRegisterHotKey(virtualKey, flags, description, ProbeHotKey, &probe);
+                        id =
+                            TVEKRegisterHotKey(virtualKey, flags, description, ProbeHotKey, &probe);
                     }).ran);
         return id;
     }
@@ -77,9 +78,9 @@ TEST_F(HotKeyTest, SniffersSeeTheKeyNewestFirstAtTheirStage) {
     EXPECT_EQ(Press(kStageBefore, 'h', TVEK_KEY_DOWN_FLAG, kVirtualKeyH), 1);
     EXPECT_EQ(Press(kStageAfter, 'h', TVEK_KEY_DOWN_FLAG, kVirtualKeyH), 1);
     EXPECT_EQ(Press(3), 1) << "an unknown stage";
-    EXPECT_EQ(journal.Lines(), (LineList{"before-new key=104 flags=8 vkey=72",
-                                         "before-old key=104 flags=8 vkey=72",
-                                         "after key=104 flags=8 vkey=72"}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"before-new key=104 flags=8 vkey=72", "before-old key=104 flags=8 vkey=72",
+                        "after key=104 flags=8 vkey=72"}));
 }
 
 TEST_F(HotKeyTest, KeysAreHandedOnSignExtended) {
@@ -213,6 +214,13 @@ TEST_F(HotKeyTest, ANullDescriptionIsStoredEmpty) {
     char description[512] = "unchanged";
     TVEKGetHotKeyInfo(id, nullptr, nullptr, description, nullptr);
     EXPECT_STREQ(description, "");
+    EXPECT_EQ(Press(kStageBefore), 0);
+}
+
+TEST_F(HotKeyTest, AHotKeyWithoutCallbackStillEatsItsKey) {
+    ASSERT_TRUE(RunAs(1, [] {
+                    TVEKRegisterHotKey(kVirtualKeyH, kCtrlDown, "none", nullptr, nullptr);
+                }).ran);
     EXPECT_EQ(Press(kStageBefore), 0);
 }
 

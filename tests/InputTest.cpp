@@ -68,8 +68,8 @@ TEST_F(InputTest, LeftAndBottomEdgesAreInsideRightAndTopEdgesOutside) {
         int x, y;
         bool hit;
     };
-    const Case cases[] = {{10, 20, true},  {29, 39, true},  {20, 30, true},  {30, 30, false},
-                          {20, 40, false}, {9, 30, false},  {20, 19, false}, {30, 40, false}};
+    const Case cases[] = {{10, 20, true},  {29, 39, true}, {20, 30, true},  {30, 30, false},
+                          {20, 40, false}, {9, 30, false}, {20, 19, false}, {30, 40, false}};
     for (const Case& c : cases) {
         Journal journal(env_);
         EXPECT_EQ(Down(c.x, c.y), 1) << "the callback lets every click through";
@@ -222,8 +222,8 @@ TEST_F(InputTest, AClassicWindowNamedByTheHostIsReported) {
     EXPECT_EQ(journal.Lines(), LineList{"c cursor 0,0"}) << "and still delivered";
     const auto checks = env_.host.CallsTo(kSlotAssert);
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_TRUE(checks[0].args.starts_with(
-        "\"inFixedWindow != iter || TVEKWindowIsGuiBacked(iter)\", \""))
+    EXPECT_TRUE(
+        checks[0].args.starts_with("\"inFixedWindow != iter || TVEKWindowIsGuiBacked(iter)\", \""))
         << checks[0].args;
 }
 

@@ -42,7 +42,9 @@ constexpr int kSlotAssert = TVEK_STANDIN_SLOT(assertionHandler);
 constexpr int kWindowsBefore = 19;
 constexpr int kWindowsAfter = 20;
 
-std::string Ptr(const void* p) { return tvek_host::FormatArg(p); }
+std::string Ptr(const void* p) {
+    return tvek_host::FormatArg(p);
+}
 
 // Two fixture plugins, a.tvk (1) and b.tvk (2); a.tvk is "refusable", whose
 // enable entry point fails while TVEK_FX_REFUSE_ENABLE is set.
@@ -63,8 +65,8 @@ protected:
     WindowProbe& Probe(const std::string& name) {
         return probes_.emplace_back(WindowProbe{name, 1, 0, 0, {}, {}, {}, nullptr});
     }
-    TVEKWindowID Classic(int plugin, WindowProbe& p, int l = 0, int t = 100, int r = 100,
-                         int b = 0, int visible = 1) {
+    TVEKWindowID Classic(int plugin, WindowProbe& p, int l = 0, int t = 100, int r = 100, int b = 0,
+                         int visible = 1) {
         EXPECT_TRUE(RunAs(plugin, [&] { MakeClassic(p, l, t, r, b, visible); }).ran);
         return p.window;
     }
@@ -144,8 +146,8 @@ TEST_F(WindowTest, AMissingOrWrongSizedRecordMakesNothing) {
 TEST_F(WindowTest, CreateWindowTakesTheKeyCallbackBeforeTheMouseCallback) {
     WindowProbe& p = Probe("w");
     ASSERT_TRUE(RunAs(1, [&] {
-                    p.window = TVEKCreateWindow(0, 100, 100, 0, 1, ProbeWindowDraw,
-                                                ProbeWindowKey, ProbeWindowMouse, &p);
+                    p.window = TVEKCreateWindow(0, 100, 100, 0, 1, ProbeWindowDraw, ProbeWindowKey,
+                                                ProbeWindowMouse, &p);
                 }).ran);
     Journal journal(env_);
     EXPECT_EQ(Down(5, 5), 0);
@@ -154,7 +156,8 @@ TEST_F(WindowTest, CreateWindowTakesTheKeyCallbackBeforeTheMouseCallback) {
     EXPECT_EQ(TVEKKeyPressHook('a', 8, 0x41, 1, nullptr), 0);
     EXPECT_EQ(TVEKCursorHook(5, 5, nullptr), 0) << "no cursor callback";
     EXPECT_EQ(TVEKScrollWheelHook(5, 5, 0, 1, nullptr), 1) << "no wheel callback";
-    EXPECT_EQ(journal.Lines(), (LineList{"w mouse 5,5 1", "w mouse 5,5 3", "w key 97 8 65 lose=0"}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"w mouse 5,5 1", "w mouse 5,5 3", "w key 97 8 65 lose=0"}));
 }
 
 // ---- Geometry and the host's window operations ----------------------------------------
@@ -203,10 +206,10 @@ TEST_F(WindowTest, PoppedOutAndVrOperationsGoToTheHostOnlyForAGuiWindowThatIsThe
     TVEKSetWindowGeometryOS(gui, 1, 4, 3, 2);
     TVEKGetWindowGeometryVR(gui, &width, &height);
     TVEKSetWindowGeometryVR(gui, 640, 480);
-    EXPECT_EQ(Calls({kSlotGetGeometryOS, kSlotSetGeometryOS, kSlotGetGeometryVR,
-                     kSlotSetGeometryVR})
-                  .size(),
-              4u);
+    EXPECT_EQ(
+        Calls({kSlotGetGeometryOS, kSlotSetGeometryOS, kSlotGetGeometryVR, kSlotSetGeometryVR})
+            .size(),
+        4u);
     EXPECT_EQ(env_.host.CallsTo(kSlotSetGeometryOS)[0].args, Ptr(gui) + ", [1, 2, 3, 4]");
     EXPECT_EQ(env_.host.CallsTo(kSlotSetGeometryVR)[0].args, Ptr(gui) + ", 640, 480");
     EXPECT_EQ((std::vector<int>{l, t, r, b, width, height}), (std::vector<int>(6, 0)))
@@ -223,9 +226,9 @@ TEST_F(WindowTest, PoppedOutAndVrOperationsGoToTheHostOnlyForAGuiWindowThatIsThe
     TVEKSetWindowGeometryVR(gui, 1, 2);
     EXPECT_EQ(l, 9);
     EXPECT_EQ(width, 9);
-    EXPECT_EQ(Calls({kSlotGetGeometryOS, kSlotSetGeometryOS, kSlotGetGeometryVR,
-                     kSlotSetGeometryVR}),
-              std::vector<SlotCall>{});
+    EXPECT_EQ(
+        Calls({kSlotGetGeometryOS, kSlotSetGeometryOS, kSlotGetGeometryVR, kSlotSetGeometryVR}),
+        std::vector<SlotCall>{});
 }
 
 TEST_F(WindowTest, AHandleThatIsNoWindowChangesNothingAndReachesNoHostSlot) {
@@ -287,9 +290,11 @@ TEST_F(WindowTest, FocusMovesBetweenWindowsTellingTheLoserAndTheHost) {
     TVEKTakeKeyboardFocus(gui);
     TVEKTakeKeyboardFocus(nullptr);
     EXPECT_EQ(TVEKHasKeyboardFocus(nullptr), 1);
-    EXPECT_EQ(env_.host.CallsTo(kSlotFocus),
-              (std::vector<SlotCall>{{kSlotFocus, "1, 0"}, {kSlotFocus, "0, 1"}, {kSlotFocus, "0, 0"}}));
-    EXPECT_EQ(journal.Lines(), (LineList{"c key 0 0 0 lose=1 arg=other", "g key 0 0 0 lose=1 arg=other"}));
+    EXPECT_EQ(
+        env_.host.CallsTo(kSlotFocus),
+        (std::vector<SlotCall>{{kSlotFocus, "1, 0"}, {kSlotFocus, "0, 1"}, {kSlotFocus, "0, 0"}}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"c key 0 0 0 lose=1 arg=other", "g key 0 0 0 lose=1 arg=other"}));
 }
 
 // What the losing window's key callback was given as its window.
@@ -450,7 +455,8 @@ TEST_F(WindowTest, TheMainPassDrawsVisibleClassicWindowsBackToFrontBetweenTheCal
     Journal journal(env_);
     TVEKDoDrawingHook(kWindowsBefore, 0, nullptr);
     TVEKDoDrawingHook(kWindowsAfter, 0, nullptr);
-    EXPECT_EQ(journal.Lines(), (LineList{"cb 50 before", "back draw", "front draw", "cb 50 after"}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"cb 50 before", "back draw", "front draw", "cb 50 after"}));
 
     // The host draws the GUI window itself, asking for that window alone.
     journal.Reset();
@@ -522,7 +528,8 @@ TEST_F(WindowTest, WindowsDestroyedFromAMouseCallbackAreSkippedByTheRestOfTheWal
     EXPECT_EQ(Down(5, 5), 0);
     EXPECT_TRUE(goneInside) << "gone at once for every operation";
     EXPECT_EQ(Up(5, 5), 0);
-    EXPECT_EQ(journal.Lines(), (LineList{"front mouse 5,5 1", "back mouse 5,5 1", "back mouse 5,5 3"}));
+    EXPECT_EQ(journal.Lines(),
+              (LineList{"front mouse 5,5 1", "back mouse 5,5 1", "back mouse 5,5 3"}));
 }
 
 TEST_F(WindowTest, DestroyingTheCaptureWindowFromItsDragReleasesTheCaptureAtOnce) {

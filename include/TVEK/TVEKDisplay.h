@@ -237,7 +237,7 @@ typedef int (*TVEKKeySniffer_f)(char key, TVEKKeyFlags flags, char virtualKey, v
    keys before the focused window (and before the hot keys), 0 after them.
    The most recently registered sniffer sees a key first. Returns 1, or 0
    (and registers nothing) when the same callback, side and refcon are
-   registered already. */
+   registered already. A null callback is accepted and never called. */
 TVEK_API int TVEKRegisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows, void* refcon);
 /* Removes the sniffer with these three values, whichever plugin registered
    it. Returns 1, or 0 when there is none. */
@@ -253,7 +253,8 @@ typedef void* TVEKHotKeyID;
 typedef void (*TVEKHotKey_f)(void* refcon);
 
 /* A new hot key of the calling plugin. The description (null counts as
-   empty) is copied, and shown to users who list hot keys. */
+   empty) is copied, and shown to users who list hot keys. With a null
+   callback the hot key eats its key and calls nothing. */
 TVEK_API TVEKHotKeyID TVEKRegisterHotKey(char virtualKey, TVEKKeyFlags flags,
                                          const char* description, TVEKHotKey_f callback,
                                          void* refcon);
