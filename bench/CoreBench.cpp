@@ -6,6 +6,8 @@
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKPlugin.h>
 
+#include "TVEKStandInHost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,27 +17,24 @@ namespace {
 int DrawStringSlot(const float*, int x, int y, const char*, const int*, TVEKFontID) {
     return x + y;
 }
-void Ignore(const char*) {}
 void ReceiveMessage(int, int, void* param) { benchmark::DoNotOptimize(param); }
 
-// A minimal host: enough slots for start-up on an empty simulator folder.
+// The stand-in host on an empty simulator folder, with the two slots
+// measured here replaced by trivial ones.
 struct BenchHost {
     BenchHost() {
-        hooks.version = 4;
-        hooks.size = TVEK_HOST_HOOKS_SIZE;
-        hooks.debugString = &Ignore;
-        hooks.showLoadingText = &Ignore;
-        hooks.receiveMessage = &ReceiveMessage;
-        hooks.drawString = reinterpret_cast<TVEKHostPassThrough_f>(&DrawStringSlot);
         const auto folder = std::filesystem::temp_directory_path() / "tvek-bench-empty/";
-        TVEKInitializePlugins(folder.c_str(), &hooks, nullptr);
+        host.SetSystemPath(folder.string());
+        host.Hooks().receiveMessage = &ReceiveMessage;
+        host.Hooks().drawString = reinterpret_cast<TVEKHostPassThrough_f>(&DrawStringSlot);
+        host.Initialize();
     }
-    TVEKHostHooks hooks{};
+    tvek_host::StandInHost host;
 };
 
 BenchHost& Host() {
-    static BenchHost host;
-    return host;
+    static BenchHost bench;
+    return bench;
 }
 
 void BM_PassThroughExport(benchmark::State& state) {
@@ -46,7 +45,7 @@ void BM_PassThroughExport(benchmark::State& state) {
 BENCHMARK(BM_PassThroughExport);
 
 void BM_DirectHostCall(benchmark::State& state) {
-    auto slot = reinterpret_cast<decltype(&DrawStringSlot)>(Host().hooks.drawString);
+    auto slot = reinterpret_cast<decltype(&DrawStringSlot)>(Host().host.Hooks().drawString);
     benchmark::DoNotOptimize(slot);
     const float color[3] = {1, 1, 1};
     for (auto _ : state) benchmark::DoNotOptimize(slot(color, 1, 2, "x", nullptr, 0));

@@ -8,6 +8,7 @@
 #include <TVEK/TVEKDataAccess.h>
 #include <TVEK/TVEKPlugin.h>
 
+#include "AllocationCounter.h"
 #include "TVEKStandInHost.h"
 
 #include <benchmark/benchmark.h>
@@ -24,23 +25,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-// ---- Counting allocations ---------------------------------------------------
-
-namespace {
-long long g_allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,17 +70,17 @@ void RegisterNames(size_t count) {
     while (g_names.size() < count) {
         std::snprintf(name, sizeof name, "bench/find/%06zu/value", g_names.size());
         g_names.emplace_back(name);
-        const long long before = g_allocations;
+        const long long before = tvek_bench::AllocationCount();
         g_handles.push_back(TVEKRegisterDataAccessor(
             name, TVEK_TYPE_FLOAT, 0, nullptr, nullptr, &ReadValue, nullptr, nullptr, nullptr,
             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &g_value, nullptr));
-        g_registrationAllocations += g_allocations - before;
+        g_registrationAllocations += tvek_bench::AllocationCount() - before;
     }
 }
 
 void CountAllocations(benchmark::State& state, long long before) {
     state.counters["allocs_per_op"] = benchmark::Counter(
-        static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(tvek_bench::AllocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 // ---- Single calls -----------------------------------------------------------------
@@ -122,7 +106,7 @@ BENCHMARK(BM_EmptyLibraryCall);
 void BM_GetDataf(benchmark::State& state) {
     TVEKDataRef handle = Host().handle;
     RegisterNames(static_cast<size_t>(state.range(0)));
-    const long long before = g_allocations;
+    const long long before = tvek_bench::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(TVEKGetDataf(handle));
     CountAllocations(state, before);
 }
@@ -144,7 +128,7 @@ BENCHMARK(BM_DirectSetf);
 void BM_SetDataf(benchmark::State& state) {
     TVEKDataRef handle = Host().handle;
     RegisterNames(static_cast<size_t>(state.range(0)));
-    const long long before = g_allocations;
+    const long long before = tvek_bench::AllocationCount();
     float value = 0.0f;
     for (auto _ : state) {
         TVEKSetDataf(handle, value);
@@ -171,7 +155,7 @@ void FindDataRef(benchmark::State& state, bool shuffled) {
     for (size_t i = 0; i < count; ++i) order.push_back(g_names[i].c_str());
     if (shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(7));
     size_t next = 0;
-    const long long before = g_allocations;
+    const long long before = tvek_bench::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(TVEKFindDataRef(order[next]));
         if (++next == order.size()) next = 0;

@@ -10,6 +10,7 @@
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKHost.h>
 
+#include "AllocationCounter.h"
 #include "TVEKStandInHost.h"
 
 #include <benchmark/benchmark.h>
@@ -20,22 +21,6 @@
 #include <new>
 #include <vector>
 
-namespace {
-// Replacing operator new in the program replaces it for the library too.
-std::size_t gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -101,7 +86,7 @@ void DrawFrame() {
 
 void ReportPerRecord(benchmark::State& state, int count, std::size_t allocationsBefore,
                      const char* name) {
-    const auto allocations = static_cast<double>(gAllocations - allocationsBefore);
+    const auto allocations = static_cast<double>(tvek_bench::AllocationCount() - allocationsBefore);
     if (allocations > 0) state.SkipWithError("the hooks allocated");
     state.counters[name] = benchmark::Counter(
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -113,7 +98,7 @@ void BM_DrawingFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     DrawCallbacks callbacks(count);
     DrawFrame();  // warm
-    const std::size_t before = gAllocations;
+    const std::size_t before = tvek_bench::AllocationCount();
     for (auto _ : state) DrawFrame();
     ReportPerRecord(state, count, before, "per_callback");
 }
@@ -146,7 +131,7 @@ void BM_ClickThroughStackedWindows(benchmark::State& state) {
     Host();
     const int count = static_cast<int>(state.range(0));
     StackedWindows windows(count);
-    const std::size_t before = gAllocations;
+    const std::size_t before = tvek_bench::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(TVEKMouseClickHook(kClickX, kClickY, 1, 0, nullptr));
         benchmark::DoNotOptimize(TVEKMouseClickHook(kClickX, kClickY, 0, 0, nullptr));

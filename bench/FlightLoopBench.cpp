@@ -8,6 +8,7 @@
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKProcessing.h>
 
+#include "AllocationCounter.h"
 #include "TVEKStandInHost.h"
 
 #include <benchmark/benchmark.h>
@@ -16,18 +17,6 @@
 #include <filesystem>
 #include <new>
 
-namespace {
-// Replacing operator new in the program replaces it for the library too.
-std::size_t gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,9 +77,9 @@ void Passes(benchmark::State& state, TVEKFlightLoop_f callback, float interval) 
     Host();
     const int count = static_cast<int>(state.range(0));
     Loops loops(count, callback, interval);
-    const std::size_t before = gAllocations;
+    const std::size_t before = tvek_bench::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(TVEKEventHook(kEventLateFlightLoops, 0, kNow));
-    const auto allocations = static_cast<double>(gAllocations - before);
+    const auto allocations = static_cast<double>(tvek_bench::AllocationCount() - before);
     if (allocations > 0) state.SkipWithError("a processing pass allocated");
     state.counters["per_loop"] = benchmark::Counter(
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

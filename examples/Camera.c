@@ -13,9 +13,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* How many camera updates the plugin keeps the camera for. */
 #define CAMERA_FRAMES 3
@@ -28,15 +29,6 @@ typedef struct CameraRun {
 } CameraRun;
 
 static CameraRun s_run;
-
-static void Log(const char* format, ...) {
-    char line[600];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static int ControlCamera(TVEKCameraPosition_t* position, int isLosingControl, void* refcon) {
     CameraRun* run = (CameraRun*)refcon;

@@ -14,9 +14,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 #define GREET_COMMAND "tvek/examples/commands/greet"
 
@@ -27,15 +28,6 @@ typedef struct Greeter {
 
 static Greeter s_greeter;
 static TVEKCommandRef s_greet;
-
-static void Log(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static const char* PhaseName(TVEKCommandPhase phase) {
     switch (phase) {

@@ -11,21 +11,11 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "ExampleMessages.h"
-
-/* TVEKDebugString takes the text as it is: build the line, end it yourself. */
-static void Log(const char* format, ...) {
-    char line[600];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
+#include "ExampleLog.h"
 
 static void GreetEcho(void) {
     TVEKPluginID echo = TVEKFindPluginBySignature(EXAMPLE_ECHO_SIGNATURE);

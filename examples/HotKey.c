@@ -11,9 +11,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* The virtual key code of H, as TVEKGetVirtualKeyDescription names it. */
 #define VIRTUAL_KEY_H 0x48
@@ -21,15 +22,6 @@
 
 static TVEKHotKeyID s_hotKey;
 static int s_presses;
-
-static void Log(const char* format, ...) {
-    char line[700];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static void Pressed(void* refcon) {
     int* presses = (int*)refcon;

@@ -19,9 +19,10 @@
 #include <TVEK/TVEKUtilities.h>
 
 #include <math.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 #define TUG_COUNT 2
 /* The circle the tugs drive round, in local metres, and their speed. */
@@ -44,15 +45,6 @@ enum { WHEEL_ANGLE, BEACON_ON, VALUE_COUNT };
 static TVEKObjectRef s_tug = NULL;
 static TVEKInstanceRef s_tugs[TUG_COUNT];
 static int s_moves = 0;
-
-static void Log(const char* format, ...) {
-    char line[400];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static float DriveRound(float sinceLastCall, float elapsedTime, int counter, void* refcon) {
     int i;

@@ -15,9 +15,10 @@
 #include <TVEK/TVEKProcessing.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* Every tenth of a second of simulator time. */
 #define TICK_SECONDS 0.1f
@@ -28,15 +29,6 @@
 
 static TVEKFlightLoopID s_ticker;
 static int s_passCalls;
-
-static void Log(const char* format, ...) {
-    char line[400];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static float Ticker(float sinceLastCall, float elapsedTime, int counter, void* refcon) {
     (void)refcon;

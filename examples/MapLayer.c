@@ -15,9 +15,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* The place the plugin marks. */
 #define MARKER_LATITUDE 47.4647
@@ -33,15 +34,6 @@ typedef struct MapState {
 } MapState;
 
 static MapState s_map;
-
-static void Log(const char* format, ...) {
-    char line[600];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 /* Lines and fills would go here; this layer only finds where its marker is. */
 static void DrawLayer(TVEKMapLayerID layer, const float* mapBoundsLBRT, float zoom,

@@ -16,10 +16,11 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* Item references: what the handler gets back for each item. */
 enum { ITEM_GREETING = 1, ITEM_SAY_HELLO, ITEM_COUNTER };
@@ -30,15 +31,6 @@ static int s_greetingItem;
 static int s_helloItem;
 static int s_counterItem;
 static int s_counter;
-
-static void Log(const char* format, ...) {
-    char line[300];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static int GreetingChecked(void) {
     TVEKMenuCheck check = TVEK_MENU_NO_CHECK;
@@ -100,6 +92,15 @@ TVEK_PLUGIN_EXPORT void TvekPluginStop(void) {
     Log("Menus: stopped\n");
 }
 
-/* No enable or disable entry points: while the plugin is disabled the
+/* Nothing to do on enable or disable: while the plugin is disabled the
    simulator shows its items disabled and does not deliver picks, and check
    marks and names stay as they are. */
+TVEK_PLUGIN_EXPORT int TvekPluginEnable(void) { return 1; }
+
+TVEK_PLUGIN_EXPORT void TvekPluginDisable(void) {}
+
+TVEK_PLUGIN_EXPORT void TvekPluginReceiveMessage(TVEKPluginID sender, int message, void* param) {
+    (void)sender;
+    (void)message;
+    (void)param;
+}

@@ -17,22 +17,13 @@
 #include <TVEK/TVEKProcessing.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "ExampleDataRefs.h"
+#include "ExampleLog.h"
 
 static TVEKDataRef s_elapsed = NULL;
-
-static void Log(const char* format, ...) {
-    char line[600];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static void ShowBuild(void) {
     TVEKDataRef build = TVEKFindDataRef("sim/version/tvek_build_string");

@@ -18,9 +18,10 @@
 #include <TVEK/TVEKScenery.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* Where the objects stand, in local metres. */
 #define SITE_X 250.0f
@@ -31,15 +32,6 @@ static TVEKObjectRef s_beacon = NULL;
 static TVEKObjectRef s_windsock = NULL;
 static int s_drawn = 0; /* frames drawn */
 static int s_windsockDrawn = 0;
-
-static void Log(const char* format, ...) {
-    char line[600];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static void ReportMisuse(const char* message) { Log("Scenery: the library says: %s\n", message); }
 

@@ -17,9 +17,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* The user's aircraft and four others. */
 #define TRAFFIC_ACTIVE 5
@@ -36,15 +37,6 @@ static const char* const kModelFiles[] = {"", "Traffic/Jet/jet.acf", "Traffic/Pr
 static char s_modelPaths[TRAFFIC_MODEL_COUNT][TRAFFIC_MODEL_SIZE];
 static const char* s_models[TRAFFIC_MODEL_COUNT + 1]; /* NULL-terminated */
 static int s_owning;
-
-static void Log(const char* format, ...) {
-    char line[800];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static void BuildModelList(void) {
     char system[TVEK_PATH_BUFFER_SIZE];

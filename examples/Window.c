@@ -18,9 +18,10 @@
 #include <TVEK/TVEKPlugin.h>
 #include <TVEK/TVEKUtilities.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "ExampleLog.h"
 
 /* Where the window first appears: left, top, right, bottom. */
 #define WINDOW_LEFT 100
@@ -39,15 +40,6 @@ typedef struct WindowState {
 
 static TVEKWindowID s_window;
 static WindowState s_state;
-
-static void Log(const char* format, ...) {
-    char line[300];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    TVEKDebugString(line);
-}
 
 static void Draw(TVEKWindowID window, void* refcon) {
     const WindowState* state = (const WindowState*)refcon;
