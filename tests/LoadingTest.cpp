@@ -274,3 +274,35 @@ TEST(Loading, UnwrittenStartBuffersDoNotBreakLoading) {
 }
 
 }  // namespace
+
+// ---- What a plugin that is not kept registered during its start --------------
+
+namespace {
+
+size_t CountLines(const std::string& log, const std::string& line) {
+    size_t count = 0;
+    for (const std::string& l : tvek_test::Lines(log)) count += l == line ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST(NotKept, ARefusedPluginsFlightLoopIsGoneBeforeItsLibraryCloses) {
+    tvek_test::SimHost env;
+    env.AddPlugin("loop_refuse", "a.tvk");
+    env.AddPlugin("plain", "b.tvk");
+    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(TVEKCountPlugins(), 2);
+    env.host.RunFrames(3, 0.05f);  // would call into the closed library
+    EXPECT_EQ(CountLines(env.host.Log(), "fx loop_refuse: loop"), 0u);
+}
+
+TEST(NotKept, ADuplicatesFlightLoopIsGoneAndTheFirstCopysStays) {
+    tvek_test::SimHost env;
+    env.AddPlugin("loop_fixed", "a.tvk");
+    env.AddPlugin("loop_fixed", "b.tvk");
+    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(TVEKCountPlugins(), 2);
+    env.host.RunFrames(2, 0.05f);
+    EXPECT_EQ(CountLines(env.host.Log(), "fx fx.loop.fixed: loop"), 2u) << "one loop, one call a frame";
+}
