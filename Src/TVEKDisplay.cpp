@@ -153,10 +153,10 @@ constexpr DrawingHookCallSpec kDrawingHookCallSpecs[] = {
 };
 static_assert(std::size(kDrawingHookCallSpecs) == 27);
 
-void drawingHookKindToCallSpec(int kind, DrawingHookCallSpec& spec) {
+void drawingHookKindToCallSpec(int kind, DrawingHookCallSpec& callSpec) {
     // Unsigned, so that negative kinds are unknown ones.
     const auto index = static_cast<unsigned>(kind);
-    spec = index < std::size(kDrawingHookCallSpecs) ? kDrawingHookCallSpecs[index]
+    callSpec = index < std::size(kDrawingHookCallSpecs) ? kDrawingHookCallSpecs[index]
                                                     : kDrawingHookCallSpecs[0];
 }
 
@@ -396,33 +396,33 @@ TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawing
 // ==== Drawing hooks ==================================================================
 
 int TVEKDisplayNeedsDrawingHook(int kind, int reflection) {
-    DrawingHookCallSpec spec;
-    drawingHookKindToCallSpec(kind, spec);
-    if (spec.phase == -1) return 0;
+    DrawingHookCallSpec callSpec;
+    drawingHookKindToCallSpec(kind, callSpec);
+    if (callSpec.phase == -1) return 0;
     for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
-        if (r->phase != spec.phase || !r->callback) continue;
-        if (r->wantsBefore != spec.callBefore && !(r->wantsBefore == 0 && spec.callAfter)) continue;
+        if (r->phase != callSpec.phase || !r->callback) continue;
+        if (r->wantsBefore != callSpec.callBefore && !(r->wantsBefore == 0 && callSpec.callAfter)) continue;
         if (!WantsThisPass(r->owner, reflection)) continue;
         if (TVEKIsPluginEnabled(r->owner)) return 1;
     }
-    if (spec.phase == kWindowPhase && spec.callAfter)
+    if (callSpec.phase == kWindowPhase && callSpec.callAfter)
         for (Window* w : gWindows.LiveRecordsBackward())
             if (w->visible && TVEKIsPluginEnabled(w->owner)) return 1;
     return 0;
 }
 
 int TVEKDisplayDoDrawingHook(int kind, int reflection, void* window) {
-    DrawingHookCallSpec spec;
-    drawingHookKindToCallSpec(kind, spec);
-    if (spec.phase == -1) return 1;
+    DrawingHookCallSpec callSpec;
+    drawingHookKindToCallSpec(kind, callSpec);
+    if (callSpec.phase == -1) return 1;
     int result = 1;
-    if (spec.callBefore) result = TVEKDispatchDrawingHook(spec.phase, 1, reflection);
-    if (spec.phase == kWindowPhase && spec.callAfter) {
+    if (callSpec.callBefore) result = TVEKDispatchDrawingHook(callSpec.phase, 1, reflection);
+    if (callSpec.phase == kWindowPhase && callSpec.callAfter) {
         DeliverFrameDrag(window);
         DrawWindows(window);
     }
-    if (spec.callAfter) TVEKDispatchDrawingHook(spec.phase, 0, reflection);
-    return spec.alwaysContinue ? 1 : result;
+    if (callSpec.callAfter) TVEKDispatchDrawingHook(callSpec.phase, 0, reflection);
+    return callSpec.alwaysContinue ? 1 : result;
 }
 
 // ==== Key sniffers ===================================================================
