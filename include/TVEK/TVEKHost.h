@@ -240,15 +240,29 @@ TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time);
 
 /* Hooks that ask about plugin business answer 1 when they leave the event to
    the host and 0 when a plugin took it. */
+
+/* Drawing, at each of the 26 points (kinds 1 to 26) of the host's drawing
+   sequence: Needs tells whether Do would do anything there (no plugin code
+   runs); Do draws, and its 0 asks the host to skip its own drawing. */
 TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection);
 TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window);
+/* Input, offered to the plugins' windows (window: the GUI-backed window the
+   host routes it to, or null for the classic windows). The cursor hook
+   answers a cursor status instead, 0 when no window expressed one. */
 TVEK_API int TVEKMouseClickHook(int x, int y, int isDown, int button, void* window);
 TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, void* window);
 TVEK_API int TVEKCursorHook(int x, int y, void* window);
 TVEK_API int TVEKScrollWheelHook(int x, int y, int wheel, int clicks, void* window);
+/* The camera: the host's proposed values, which a controlling plugin may
+   overwrite; 0 when it did. */
 TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
                             float* roll, float* zoom);
+/* Around the host's own handling of a command: with before non-zero ahead of
+   it, then with before 0 after it; begin and end say which phase this is
+   (both 0: the command continues). 0 from the before call means a plugin
+   handled it and the host must skip its own handling. */
 TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before);
+/* Menus: a pick of a host item id, its check mark and enabled state. */
 TVEK_API int TVEKMenuHook(int hostItemID);
 TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark);
 TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position);
