@@ -96,17 +96,10 @@ TVEK_API void TVEKSetFlightLoopCallbackInterval(TVEKFlightLoop_f callback, float
 
 TVEK_END_DECLS
 
-/* The record's layout is part of the interface. In C a negative array size
-   stands in for static_assert, which C99 lacks. */
-#ifdef __cplusplus
-#define TVEK_PARAMS_CHECK(name, condition) static_assert(condition, #name)
-#else
-#define TVEK_PARAMS_CHECK(name, condition) typedef char name[(condition) ? 1 : -1]
-#endif
-TVEK_PARAMS_CHECK(TVEKFlightLoopParamsPhaseAt4, offsetof(TVEKFlightLoopParams, phase) == 4);
-TVEK_PARAMS_CHECK(TVEKFlightLoopParamsCallbackAt8, offsetof(TVEKFlightLoopParams, callback) == 8);
-TVEK_PARAMS_CHECK(TVEKFlightLoopParamsRefconAt16, offsetof(TVEKFlightLoopParams, refcon) == 16);
-TVEK_PARAMS_CHECK(TVEKFlightLoopParamsSize24, sizeof(TVEKFlightLoopParams) == 24);
-#undef TVEK_PARAMS_CHECK
+/* The record's layout is part of the interface. */
+TVEK_STATIC_ASSERT(TVEKFlightLoopParamsPhaseAt4, offsetof(TVEKFlightLoopParams, phase) == 4);
+TVEK_STATIC_ASSERT(TVEKFlightLoopParamsCallbackAt8, offsetof(TVEKFlightLoopParams, callback) == 8);
+TVEK_STATIC_ASSERT(TVEKFlightLoopParamsRefconAt16, offsetof(TVEKFlightLoopParams, refcon) == 16);
+TVEK_STATIC_ASSERT(TVEKFlightLoopParamsSize24, sizeof(TVEKFlightLoopParams) == 24);
 
 #endif

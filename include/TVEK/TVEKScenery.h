@@ -126,23 +126,16 @@ TVEK_API void TVEKReloadScenery(void);
 
 TVEK_END_DECLS
 
-/* The records' layouts are part of the interface. In C a negative array size
-   stands in for static_assert, which C99 lacks. */
-#ifdef __cplusplus
-#define TVEK_SCENERY_CHECK(name, condition) static_assert(condition, #name)
-#else
-#define TVEK_SCENERY_CHECK(name, condition) typedef char name[(condition) ? 1 : -1]
-#endif
-TVEK_SCENERY_CHECK(TVEKProbeInfoLocationAt4, offsetof(TVEKProbeInfo_t, location) == 4);
-TVEK_SCENERY_CHECK(TVEKProbeInfoNormalAt16, offsetof(TVEKProbeInfo_t, normal) == 16);
-TVEK_SCENERY_CHECK(TVEKProbeInfoVelocityAt28, offsetof(TVEKProbeInfo_t, velocity) == 28);
-TVEK_SCENERY_CHECK(TVEKProbeInfoIsWaterAt40, offsetof(TVEKProbeInfo_t, isWater) == 40);
-TVEK_SCENERY_CHECK(TVEKProbeInfoSize44, sizeof(TVEKProbeInfo_t) == 44);
-TVEK_SCENERY_CHECK(TVEKDrawInfoXAt4, offsetof(TVEKDrawInfo_t, x) == 4);
-TVEK_SCENERY_CHECK(TVEKDrawInfoPitchAt16, offsetof(TVEKDrawInfo_t, pitch) == 16);
-TVEK_SCENERY_CHECK(TVEKDrawInfoHeadingAt20, offsetof(TVEKDrawInfo_t, heading) == 20);
-TVEK_SCENERY_CHECK(TVEKDrawInfoRollAt24, offsetof(TVEKDrawInfo_t, roll) == 24);
-TVEK_SCENERY_CHECK(TVEKDrawInfoSize28, sizeof(TVEKDrawInfo_t) == 28);
-#undef TVEK_SCENERY_CHECK
+/* The records' layouts are part of the interface. */
+TVEK_STATIC_ASSERT(TVEKProbeInfoLocationAt4, offsetof(TVEKProbeInfo_t, location) == 4);
+TVEK_STATIC_ASSERT(TVEKProbeInfoNormalAt16, offsetof(TVEKProbeInfo_t, normal) == 16);
+TVEK_STATIC_ASSERT(TVEKProbeInfoVelocityAt28, offsetof(TVEKProbeInfo_t, velocity) == 28);
+TVEK_STATIC_ASSERT(TVEKProbeInfoIsWaterAt40, offsetof(TVEKProbeInfo_t, isWater) == 40);
+TVEK_STATIC_ASSERT(TVEKProbeInfoSize44, sizeof(TVEKProbeInfo_t) == 44);
+TVEK_STATIC_ASSERT(TVEKDrawInfoXAt4, offsetof(TVEKDrawInfo_t, x) == 4);
+TVEK_STATIC_ASSERT(TVEKDrawInfoPitchAt16, offsetof(TVEKDrawInfo_t, pitch) == 16);
+TVEK_STATIC_ASSERT(TVEKDrawInfoHeadingAt20, offsetof(TVEKDrawInfo_t, heading) == 20);
+TVEK_STATIC_ASSERT(TVEKDrawInfoRollAt24, offsetof(TVEKDrawInfo_t, roll) == 24);
+TVEK_STATIC_ASSERT(TVEKDrawInfoSize28, sizeof(TVEKDrawInfo_t) == 28);
 
 #endif
