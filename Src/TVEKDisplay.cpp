@@ -228,10 +228,13 @@ int DeliverMouseDown(int x, int y, int button, const void* inFixedWindow) {
         StDispatchCallback scope(w->owner);
         if (!scope.enabled) continue;
         const TVEKWindowMouse_f callback = MouseCallbackFor(w, button);
+        const TVEKPluginRef owner = TVEKPluginRef::Of(w->owner);
         if (!callback || !callback(HandleOf(w), x, y, TVEK_MOUSE_DOWN, w->refcon)) continue;
-        // A window that destroyed itself while taking the click captures nothing.
-        gDragWindow = w->is_dead() ? nullptr : w;
-        gDragWindowReceivedDownClickFromBtn = button;
+        // A window that destroyed itself while taking the click captures
+        // nothing, nor does one whose plugin its callback disabled.
+        const bool captures = !w->is_dead() && owner.Enabled();
+        gDragWindow = captures ? w : nullptr;
+        gDragWindowReceivedDownClickFromBtn = captures ? button : -1;
         return 0;
     }
     return 1;
@@ -794,6 +797,11 @@ void TVEKDisplayDisablePrePluginDisableHook(int plugin) {
 }
 
 void TVEKDisplayDisablePostPluginDisableHook(int plugin) {
+    // The mouse-up and the losing-focus callback of the pre-disable hook ran
+    // while the plugin was still enabled and may have taken the focus back.
+    // It is disabled now, so it hears nothing of this.
+    if (gFocusWindow && gFocusWindow->owner == plugin) TVEKTakeKeyboardFocus(nullptr);
+    if (gDragWindow && gDragWindow->owner == plugin) ClearCapture();
     // The visible flags stay, so that enabling shows the same windows again.
     for (Window* w : gWindows.LiveRecordsBackward())
         if (w->owner == plugin && w->guiBacked) gHooks->hideWindow(HandleOf(w));

@@ -34,7 +34,7 @@ constexpr int kHostDoesNotPilot = 1;
 struct TVEKPlaneRequest {
     TVEKPlanesAvailable_f callback;
     void* refcon;
-    int plugin;
+    TVEKPluginRef plugin;
 };
 
 int gOwner = kNoOwner;
@@ -96,7 +96,7 @@ TVEK_API int TVEKAcquirePlanes(const char** aircraft, TVEKPlanesAvailable_f call
     const int caller = TVEKGetDispatchedPlugin();
     if (IsOwner(caller)) return 1;
     if (gOwner != kNoOwner) {
-        if (callback) gQueue.push_back({callback, refcon, caller});
+        if (callback) gQueue.push_back({callback, refcon, TVEKPluginRef::Of(caller)});
         return 0;
     }
     // No plugin, no owner: an id outside the table would read as "free".
@@ -122,8 +122,11 @@ TVEK_API void TVEKReleasePlanes(void) {
     waiting.swap(gQueue);
     const int planes = gPlaneMax;
     for (int plane = 1; plane < planes; ++plane) SetHostPiloting(plane, kHostPilots);
+    // A callback may unload waiting plugins and load others under their ids:
+    // each request still needs the plugin that made it.
     for (const TVEKPlaneRequest& request : waiting) {
-        StDispatchCallback scope(request.plugin);
+        if (!request.plugin.Alive()) continue;
+        StDispatchCallback scope(request.plugin.id);
         if (scope.enabled) request.callback(request.refcon);
     }
 }
@@ -226,6 +229,6 @@ void TVEKPlaneDisableHook(int plugin) { ReleaseHeldBy(plugin); }
 void TVEKPlaneCleanupHook(int plugin) {
     // Its callbacks live in a library about to close, and its id may later
     // name another plugin.
-    std::erase_if(gQueue, [plugin](const TVEKPlaneRequest& r) { return r.plugin == plugin; });
+    std::erase_if(gQueue, [plugin](const TVEKPlaneRequest& r) { return r.plugin.id == plugin; });
     ReleaseHeldBy(plugin);
 }

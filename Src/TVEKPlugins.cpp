@@ -16,9 +16,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 
-std::vector<PluginRecord> gAllPlugins;
+TVEKPluginTable gAllPlugins;
 int gDispatchedPlugin = 0;
 std::vector<int> gCurrentAircraftPluginIDS;
 bool gScheduleReload = false;
@@ -72,9 +73,15 @@ const std::initializer_list<PluginHook> kCleanupHooks = {
     TVEKMapCleanupHook,
 };
 
+// Hooks call host and plugin code, which may unload the plugin and give its
+// id to another: the sequence stops there. False when it stopped.
 template <typename Sequence, typename... Args>
-void RunHooks(const Sequence& hooks, Args... args) {
-    for (auto hook : hooks) hook(args...);
+bool RunHooks(const TVEKPluginRef& plugin, const Sequence& hooks, Args... args) {
+    for (auto hook : hooks) {
+        if (!plugin.Alive()) return false;
+        hook(plugin.id, args...);
+    }
+    return plugin.Alive();
 }
 
 }  // namespace
@@ -101,32 +108,23 @@ TVEKDelivery* TVEKDeliveryHead::PopFront() {
     return first;
 }
 
-void TVEKDeliveryHead::TakeListOf(TVEKDeliveryHead& other) noexcept {
-    plugin = other.plugin;
-    next = other.next;
-    prev = nullptr;
-    if (next) next->prev = this;
-    other.next = nullptr;
-}
-
-TVEKDeliveryHead& TVEKDeliveryHead::operator=(TVEKDeliveryHead&& other) noexcept {
-    if (this != &other) TakeListOf(other);
-    return *this;
-}
-
 namespace {
 
 // The plugin's requests still in flight: their results will be released
 // when they arrive, since nobody is left to receive them.
-void OrphanPendingDeliveries(int plugin) {
-    while (TVEKDelivery* d = gAllPlugins[plugin].pending.PopFront()) {
+void OrphanPendingDeliveries(const TVEKPluginRef& plugin) {
+    if (!plugin.Alive()) return;
+    while (TVEKDelivery* d = gAllPlugins[plugin.id].pending.PopFront()) {
         d->plugin = -1;
         d->LinkAfter(&orphaned);
     }
 }
 
-void CancelDeferredDeliveries(int plugin) {
-    while (TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront()) {
+// Releasing a result calls the host, which may run plugin code.
+void CancelDeferredDeliveries(const TVEKPluginRef& plugin) {
+    while (plugin.Alive()) {
+        TVEKDelivery* d = gAllPlugins[plugin.id].deferred.PopFront();
+        if (!d) return;
         d->plugin = -1;
         d->DeliverToPlugin(true);
     }
@@ -168,14 +166,31 @@ int TVEKGetDispatchedPlugin() { return gDispatchedPlugin; }
 
 namespace {
 
-PluginRecord MakeHostRecord() {
-    PluginRecord host;
-    host.name = "Velkor";
-    host.path = "brendal.velkor.velkor";
-    host.description = "Velkor flight simulator";
-    host.receiveFunc = gHooks->receiveMessage;
-    host.enabled = true;
-    return host;
+std::uint64_t gNewestGeneration = 0;
+
+}  // namespace
+
+PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record) {
+    record->generation = ++gNewestGeneration;
+    records_.push_back(std::move(record));
+    return *records_.back();
+}
+
+std::uint64_t TVEKNewestGeneration() { return gNewestGeneration; }
+
+void TVEKRetireGeneration(PluginRecord& record) { record.generation = ++gNewestGeneration; }
+
+namespace {
+
+void AppendHostRecord() {
+    auto host = std::make_unique<PluginRecord>();
+    host->name = "Velkor";
+    host->path = "brendal.velkor.velkor";
+    host->description = "Velkor flight simulator";
+    host->receiveFunc = gHooks->receiveMessage;
+    host->enabled = true;
+    host->stage = TVEKPluginStage::kLoaded;
+    gAllPlugins.Append(std::move(host));
 }
 
 bool CurrentPluginUsesNativePaths() {
@@ -267,29 +282,56 @@ void ForgetAircraftPlugin(int plugin) {
 
 // Gives up everything a plugin holds. The stop entry point runs only for a
 // plugin that started; the subsystems' cleanups run for every plugin that
-// got as far as its start, since it may have registered things there.
-void ReleasePlugin(int plugin, bool callStop) {
-    OrphanPendingDeliveries(plugin);
-    CancelDeferredDeliveries(plugin);
+// got as far as its start, since it may have registered things there. A
+// plugin's code may replace plugins meanwhile; if that took this one's record
+// away the release ends there, and if it unloaded this very plugin again the
+// nested unload saw the stage and left the work to this one. True when the
+// release went through to the end.
+bool ReleasePlugin(int plugin, bool callStop) {
+    const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
+    gAllPlugins[plugin].stage = TVEKPluginStage::kUnloading;
+    OrphanPendingDeliveries(self);
+    CancelDeferredDeliveries(self);
+    if (!self.Alive()) return false;
     if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
-        StCurrentPlugin scope(plugin);
-        stop();
+        {
+            StCurrentPlugin scope(plugin);
+            stop();
+        }
         // What the stop entry point asked for has nobody left to receive it.
-        OrphanPendingDeliveries(plugin);
-        CancelDeferredDeliveries(plugin);
+        OrphanPendingDeliveries(self);
+        CancelDeferredDeliveries(self);
     }
-    RunHooks(kCleanupHooks, plugin);
+    if (!RunHooks(self, kCleanupHooks)) return false;
     PluginRecord& record = gAllPlugins[plugin];
-    if (record.module) TVEKUnloadDLL(record.module);
+    if (record.module) TVEKUnloadDLLWhenUnused(record.module);
     record.module = nullptr;
     record.ForgetEntryPoints();
+    record.stage = TVEKPluginStage::kUnloaded;
+    TVEKRetireGeneration(record);
+    return true;
 }
 
-void RemoveLastRecord() {
+// Only a released record goes: while the last one's start or stop is still
+// running, it stays, and so does every record before it.
+bool RemoveLastRecordIfReleased() {
+    if (gAllPlugins.Empty()) return false;
     const int last = TVEKPluginCount() - 1;
-    OrphanPendingDeliveries(last);
-    CancelDeferredDeliveries(last);
-    gAllPlugins.pop_back();
+    if (last != 0 && gAllPlugins[last].stage != TVEKPluginStage::kUnloaded) return false;
+    const TVEKPluginRef record = TVEKPluginRef::Of(last);
+    OrphanPendingDeliveries(record);
+    CancelDeferredDeliveries(record);
+    if (record.Alive()) gAllPlugins.RemoveLast();
+    return true;
+}
+
+// A plugin refused at its start: released, and its record removed when it
+// is the last one. Plugins that its start caused to load stand behind it and
+// keep their ids; its record then stays, unloaded.
+void RefusePlugin(int plugin, bool callStop) {
+    ForgetAircraftPlugin(plugin);
+    if (ReleasePlugin(plugin, callStop) && plugin == TVEKPluginCount() - 1)
+        RemoveLastRecordIfReleased();
 }
 
 }  // namespace
@@ -304,6 +346,31 @@ void* TVEKLoadDLL(const char* path) {
 }
 
 void TVEKUnloadDLL(void* handle) { dlclose(handle); }
+
+int gOpenScopes = 0;
+bool gHasLibrariesToClose = false;
+
+namespace {
+std::vector<void*> gLibrariesToClose;
+}  // namespace
+
+void TVEKUnloadDLLWhenUnused(void* handle) {
+    if (gOpenScopes == 0) {
+        TVEKUnloadDLL(handle);
+        return;
+    }
+    gLibrariesToClose.push_back(handle);
+    gHasLibrariesToClose = true;
+}
+
+void TVEKCloseDeferredLibraries() {
+    // An exception on its way out may be of a type that one of them defines.
+    if (std::uncaught_exceptions() > 0) return;
+    gHasLibrariesToClose = false;
+    std::vector<void*> closing;
+    closing.swap(gLibrariesToClose);
+    for (void* handle : closing) TVEKUnloadDLL(handle);
+}
 
 void* TVEKFindSymbol(void* handle, const char* name, int logFailure) {
     if (!handle) return nullptr;
@@ -339,51 +406,53 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     }
 
     const int id = TVEKPluginCount();
-    gDispatchedPlugin = id;
-    PluginRecord record;
-    record.module = module;
-    record.name = ProvisionalName(path);
-    record.path = path;
-    record.description = path;
-    record.stopFunc = stop;
-    record.enableFunc = enable;
-    record.disableFunc = disable;
-    record.receiveFunc = receive;
-    gAllPlugins.push_back(std::move(record));
+    auto fresh = std::make_unique<PluginRecord>();
+    fresh->module = module;
+    fresh->name = ProvisionalName(path);
+    fresh->path = path;
+    fresh->description = path;
+    fresh->stopFunc = stop;
+    fresh->enableFunc = enable;
+    fresh->disableFunc = disable;
+    fresh->receiveFunc = receive;
+    gAllPlugins.Append(std::move(fresh));
     if (isAircraftPlugin) gCurrentAircraftPluginIDS.push_back(id);
 
     char name[kStartBufferSize] = {};
     char signature[kStartBufferSize] = {};
     char description[kStartBufferSize] = {};
-    if (!start(name, signature, description)) {
+    int started;
+    {
+        StCurrentPlugin scope(id);
+        started = start(name, signature, description);
+    }
+    if (!started) {
         TVEKLog("Failed: " + path +
                 ". (The plugin refused to start by returning 0 from TvekPluginStart.)\n\n");
-        gDispatchedPlugin = 0;
-        ForgetAircraftPlugin(id);
-        ReleasePlugin(id, false);
-        RemoveLastRecord();
+        RefusePlugin(id, false);
         return -1;
     }
-    gDispatchedPlugin = 0;
 
+    // Plugins that its start caused to load count too, although they stand
+    // behind it in the table.
     const std::string startedSignature = StartText(signature);
-    for (int other = 0; other <= id; ++other) {
-        if (gAllPlugins[other].signature != startedSignature) continue;
-        gDispatchedPlugin = id;
-        UnloadOnePlugin(id);
-        gDispatchedPlugin = 0;
-        ForgetAircraftPlugin(id);
-        RemoveLastRecord();
+    for (int other = 0; other < TVEKPluginCount(); ++other) {
+        if (other == id || gAllPlugins[other].signature != startedSignature) continue;
+        {
+            StCurrentPlugin scope(id);
+            RefusePlugin(id, true);
+        }
         TVEKLog("Warning: " + path + " Signature: " + startedSignature +
                 ". (A version of this plugin is already loaded.)\n");
         return -1;
     }
 
-    PluginRecord& started = gAllPlugins[id];
-    started.name = StartText(name);
-    started.path = path;
-    started.signature = startedSignature;
-    started.description = StartText(description);
+    PluginRecord& record = gAllPlugins[id];
+    record.name = StartText(name);
+    record.path = path;
+    record.signature = startedSignature;
+    record.description = StartText(description);
+    record.stage = TVEKPluginStage::kLoaded;
     TVEKLog("Loaded: " + path + " (" + startedSignature + ").\n\n");
     return id;
 }
@@ -458,8 +527,10 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
 }
 
 void TVEKFindAndLoadPlugins(const char* systemPath) {
-    gDispatchedPlugin = 0;
-    gAllPlugins.push_back(MakeHostRecord());
+    // The host loads; whoever was current before (a plugin whose call made the
+    // host reload) is current again afterwards.
+    StCurrentPlugin host(0);
+    AppendHostRecord();
 
     const std::string folder = std::string(systemPath) + "Resources/plugins";
     TVEKLog("Fetching plugins for " + folder + "\n\n");
@@ -517,8 +588,11 @@ bool TVEKIsAcfPlugin(int plugin) {
 
 TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
     if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
+    // Not while it starts or goes, nor once its library is closed.
+    if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded) return 0;
+    const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!gAllPlugins[plugin].enabled) {
-        RunHooks(kEnableHooks, plugin);
+        if (!RunHooks(self, kEnableHooks)) return 0;
         if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
             int result;
             {
@@ -526,10 +600,11 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
                 // It counts as enabled while its enable entry point runs.
                 gAllPlugins[plugin].enabled = true;
                 result = enable();
-                gAllPlugins[plugin].enabled = result != 0;
             }
+            if (!self.Alive()) return 0;
+            gAllPlugins[plugin].enabled = result != 0;
             if (!result) {
-                RunHooks(kEnabledStateHooks, plugin, 0);
+                RunHooks(self, kEnabledStateHooks, 0);
                 return 0;
             }
         } else {
@@ -538,22 +613,31 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
     }
     {
         StCurrentPlugin scope(plugin);
-        while (TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront()) d->DeliverToPlugin(false);
+        // Until it is disabled or goes: what is left waits for its next enable.
+        while (self.Enabled()) {
+            TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront();
+            if (!d) break;
+            d->DeliverToPlugin(false);
+        }
     }
+    if (!self.Alive()) return 0;
     const int enabled = gAllPlugins[plugin].enabled ? 1 : 0;
-    RunHooks(kEnabledStateHooks, plugin, enabled);
+    RunHooks(self, kEnabledStateHooks, enabled);
     return enabled;
 }
 
 TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
     if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins[plugin].enabled) return;
-    RunHooks(kDisableHooks, plugin);
+    const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
+    if (!RunHooks(self, kDisableHooks)) return;
+    // A disable nested in one of the hooks has done the rest already.
+    if (!gAllPlugins[plugin].enabled) return;
     gAllPlugins[plugin].enabled = false;
     if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
         StCurrentPlugin scope(plugin);
         disable();
     }
-    RunHooks(kPostDisableHooks, plugin);
+    RunHooks(self, kPostDisableHooks);
 }
 
 TVEK_API void TVEKReloadPlugins(void) { gScheduleReload = true; }
@@ -566,11 +650,17 @@ void TVEKDisableAllPlugins() {
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKDisablePlugin(id);
 }
 
-void UnloadOnePlugin(int plugin) { ReleasePlugin(plugin, true); }
+void UnloadOnePlugin(int plugin) {
+    // A record still starting or already going is left to the operation that
+    // has it; an unloaded one has nothing left to give up.
+    if (TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].stage == TVEKPluginStage::kLoaded)
+        ReleasePlugin(plugin, true);
+}
 
 void TVEKUnloadPlugins() {
     for (int id = 1; id < TVEKPluginCount(); ++id) UnloadOnePlugin(id);
-    while (!gAllPlugins.empty()) RemoveLastRecord();
+    while (RemoveLastRecordIfReleased()) {
+    }
 }
 
 void TVEKEnableACFPlugins() {
@@ -586,10 +676,17 @@ void TVEKDisableACFPlugins() {
 
 void TVEKUnloadAcfPlugin() {
     for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
-        if (TVEKIsValidPlugin(gCurrentAircraftPluginIDS[i]))
-            UnloadOnePlugin(gCurrentAircraftPluginIDS[i]);
-    while (!gAllPlugins.empty() && TVEKIsAcfPlugin(TVEKPluginCount() - 1)) RemoveLastRecord();
-    gCurrentAircraftPluginIDS.clear();
+        UnloadOnePlugin(gCurrentAircraftPluginIDS[i]);
+    while (!gAllPlugins.Empty() && TVEKIsAcfPlugin(TVEKPluginCount() - 1) &&
+           RemoveLastRecordIfReleased()) {
+    }
+    // A plugin still starting or going stays in the group: when this runs
+    // inside its start or stop, the load or unload in progress finishes it.
+    std::erase_if(gCurrentAircraftPluginIDS, [](int id) {
+        if (!TVEKIsValidPlugin(id)) return true;
+        const TVEKPluginStage stage = gAllPlugins[id].stage;
+        return stage != TVEKPluginStage::kStarting && stage != TVEKPluginStage::kUnloading;
+    });
 }
 
 // The folder of the user's aircraft; none when the host's path has no '/'.
@@ -633,9 +730,13 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
     } else if (!TVEKIsValidPlugin(plugin)) {
         return;
     }
+    // A receiver may change the table: it is read again for each target, and
+    // a record filled after the call began (a plugin loaded meanwhile, maybe
+    // under an id that was in range) is no target.
+    const std::uint64_t newest = TVEKNewestGeneration();
     for (int target = first; target <= last; ++target) {
-        // A receiver may have changed the table; read it again for each target.
         if (!TVEKIsValidPlugin(target)) break;
+        if (gAllPlugins[target].generation > newest) continue;
         TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
         if (!receive) continue;
         StDispatchCallback scope(target);

@@ -5,6 +5,8 @@
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKUtilities.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,13 +47,10 @@ protected:
 };
 
 // The fixed first element of a delivery list. A head lives inside its plugin's
-// record, and records move when the plugin table grows: moving a head re-points
-// the first delivery's back link at the head's new place.
+// record, and records never move, so the first delivery's back link stays good.
 class TVEKDeliveryHead final : public TVEKDelivery {
 public:
     TVEKDeliveryHead() = default;
-    TVEKDeliveryHead(TVEKDeliveryHead&& other) noexcept { TakeListOf(other); }
-    TVEKDeliveryHead& operator=(TVEKDeliveryHead&& other) noexcept;
     TVEKDeliveryHead(const TVEKDeliveryHead&) = delete;
     TVEKDeliveryHead& operator=(const TVEKDeliveryHead&) = delete;
     ~TVEKDeliveryHead() = default;
@@ -60,9 +59,6 @@ public:
     bool Empty() const { return next == nullptr; }
     // Unlinks and returns the first delivery, or null.
     TVEKDelivery* PopFront();
-
-private:
-    void TakeListOf(TVEKDeliveryHead& other) noexcept;
 };
 
 // Deliveries whose plugin was unloaded before their result arrived.
@@ -87,6 +83,16 @@ using TVEKStartFunc = int (*)(char* name, char* signature, char* description);
 
 inline constexpr int kFeatureCount = 3;
 
+// Where a record is in its plugin's life. Loading, unloading and the host's
+// reactions to a plugin's calls nest: an operation that finds a record in
+// the middle of its start or its unload leaves it to the one in progress.
+enum class TVEKPluginStage : std::uint8_t {
+    kStarting,   // its start entry point has not returned
+    kLoaded,     // started and accepted (the host record: always)
+    kUnloading,  // its release has begun
+    kUnloaded,   // its library is closed; the record only keeps its id
+};
+
 struct PluginRecord {
     void* module = nullptr;
     std::string name;
@@ -99,9 +105,13 @@ struct PluginRecord {
     TVEKReceiveFunc receiveFunc = nullptr;
     TVEKErrorFunc errorFunc = nullptr;
     bool enabled = false;
+    TVEKPluginStage stage = TVEKPluginStage::kStarting;
     int features[kFeatureCount] = {0, 0, 0};
     TVEKDeliveryHead pending;
     TVEKDeliveryHead deferred;
+    // Which load of a plugin this record holds: new for every record, and
+    // changed again when its library is closed (TVEKPluginRef).
+    std::uint64_t generation = 0;
 
     // The library has been closed: nothing of it may be called any more.
     void ForgetEntryPoints() {
@@ -113,18 +123,64 @@ struct PluginRecord {
     }
 };
 
-// Records are never removed from the middle, so ids stay stable. The vector
-// may reallocate whenever a plugin is loaded: code that calls into a plugin
-// must not hold a PluginRecord reference across that call.
-extern std::vector<PluginRecord> gAllPlugins;
+// The plugin table. Records are appended and removed at the end only, so ids
+// stay stable, and each record stays at its address until it goes: texts and
+// references taken from a record survive the table's growth.
+class TVEKPluginTable {
+public:
+    PluginRecord& operator[](int id) { return *records_[static_cast<std::size_t>(id)]; }
+    int Count() const { return static_cast<int>(records_.size()); }
+    bool Empty() const { return records_.empty(); }
+    // Gives the record a generation no record has had and appends it.
+    PluginRecord& Append(std::unique_ptr<PluginRecord> record);
+    void RemoveLast() { records_.pop_back(); }
+
+private:
+    std::vector<std::unique_ptr<PluginRecord>> records_;
+};
+
+extern TVEKPluginTable gAllPlugins;
 extern int gDispatchedPlugin;
 
-inline bool TVEKIsValidPlugin(int id) {
-    return id >= 0 && id < static_cast<int>(gAllPlugins.size());
-}
-inline int TVEKPluginCount() { return static_cast<int>(gAllPlugins.size()); }
+inline bool TVEKIsValidPlugin(int id) { return id >= 0 && id < gAllPlugins.Count(); }
+inline int TVEKPluginCount() { return gAllPlugins.Count(); }
 
 int TVEKGetDispatchedPlugin();
+
+// The newest generation handed out so far; a record filled later has a
+// larger one.
+std::uint64_t TVEKNewestGeneration();
+// Marks the record as holding no load any more (its library was closed).
+void TVEKRetireGeneration(PluginRecord& record);
+
+// One load of one plugin: its id and the record's generation when the
+// reference was taken. Any call into plugin or host code may unload plugins,
+// remove their records and give an id to another plugin; after such a call,
+// an operation that goes on for a plugin asks its reference first.
+struct TVEKPluginRef {
+    int id = -1;
+    std::uint64_t generation = 0;
+
+    static TVEKPluginRef Of(int id) {
+        return {id, TVEKIsValidPlugin(id) ? gAllPlugins[id].generation : 0};
+    }
+    // The id still names the same load of the same plugin.
+    bool Alive() const {
+        return TVEKIsValidPlugin(id) && gAllPlugins[id].generation == generation;
+    }
+    bool Enabled() const { return Alive() && gAllPlugins[id].enabled; }
+};
+
+// Scopes open right now, so plugin code may be on the stack: a library is
+// closed only once they have all closed, since a plugin's call may lead to its
+// own unload and must still return into its code.
+extern int gOpenScopes;
+extern bool gHasLibrariesToClose;
+void TVEKCloseDeferredLibraries();
+inline void TVEKEnterScope() { ++gOpenScopes; }
+inline void TVEKLeaveScope() {
+    if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
+}
 
 // Makes a plugin current for a call into its code and restores the previous
 // current plugin when it goes, also when the plugin's code throws. Callers
@@ -133,11 +189,15 @@ struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
     explicit StDispatchCallback(int plugin)
         : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
-                                            : gAllPlugins.empty() && plugin == 0),
+                                            : gAllPlugins.Empty() && plugin == 0),
           saved(gDispatchedPlugin) {
         gDispatchedPlugin = plugin;
+        TVEKEnterScope();
     }
-    ~StDispatchCallback() { gDispatchedPlugin = saved; }
+    ~StDispatchCallback() {
+        gDispatchedPlugin = saved;
+        TVEKLeaveScope();
+    }
     StDispatchCallback(const StDispatchCallback&) = delete;
     StDispatchCallback& operator=(const StDispatchCallback&) = delete;
 
@@ -148,8 +208,14 @@ struct StDispatchCallback {
 // Makes a plugin current without the enabled test, for the lifecycle's own
 // calls into a plugin's entry points.
 struct StCurrentPlugin {
-    explicit StCurrentPlugin(int plugin) : saved(gDispatchedPlugin) { gDispatchedPlugin = plugin; }
-    ~StCurrentPlugin() { gDispatchedPlugin = saved; }
+    explicit StCurrentPlugin(int plugin) : saved(gDispatchedPlugin) {
+        gDispatchedPlugin = plugin;
+        TVEKEnterScope();
+    }
+    ~StCurrentPlugin() {
+        gDispatchedPlugin = saved;
+        TVEKLeaveScope();
+    }
     StCurrentPlugin(const StCurrentPlugin&) = delete;
     StCurrentPlugin& operator=(const StCurrentPlugin&) = delete;
     int saved;
@@ -159,6 +225,8 @@ struct StCurrentPlugin {
 
 void* TVEKLoadDLL(const char* path);
 void TVEKUnloadDLL(void* handle);
+// Closes a plugin's library now, or when the last open scope closes.
+void TVEKUnloadDLLWhenUnused(void* handle);
 void* TVEKFindSymbol(void* handle, const char* name, int logFailure);
 int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin);
 int LoadFatPlugin(const std::string& folderName, const std::string& folderPath,

@@ -266,10 +266,11 @@ TEST_F(InputTest, TheFocusedWindowGetsTheKeysOfStageOne) {
     EXPECT_EQ(journal.Lines(), (LineList{"c key 97 8 65 lose=0", "c key 98 8 66 lose=0"}));
 
     // A window that takes the focus back while its plugin is being disabled
-    // keeps it, but receives nothing while the plugin is off.
+    // loses it again once the plugin is off, and receives nothing.
     c.onKey = [&] { TVEKTakeKeyboardFocus(wc); };
     TVEKDisablePlugin(2);
-    EXPECT_EQ(TVEKHasKeyboardFocus(wc), 1);
+    EXPECT_EQ(TVEKHasKeyboardFocus(wc), 0);
+    EXPECT_EQ(TVEKHasKeyboardFocus(nullptr), 1);
     journal.Reset();
     EXPECT_EQ(TVEKKeyPressHook('f', 8, 0x46, 1, nullptr), 1);
     EXPECT_EQ(journal.Lines(), LineList{});
