@@ -1,7 +1,9 @@
 // Camera control: one plugin at a time overwrites the camera values that the
 // host proposes on each of its camera updates.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKPluginTable.h"
 
 #include <TVEK/TVEKCamera.h>
 
@@ -31,10 +33,9 @@ void ReleaseControl() {
 void TVEKReleaseCameraInternal(bool force) {
     if (!gIsControlled) return;
     if (!force && gControlDuration != TVEK_CAMERA_UNTIL_RELEASE) return;
-    if (TVEKCameraControl_f callback = gCurrentControlFunc) {
-        StDispatchCallback scope(gCurrentControlPlugin);
-        if (scope.enabled) callback(nullptr, kLosingControl, gCameraControlRef);
-    }
+    if (TVEKCameraControl_f callback = gCurrentControlFunc)
+        TVEKDispatch(gCurrentControlPlugin,
+                     [callback] { callback(nullptr, kLosingControl, gCameraControlRef); });
     ReleaseControl();
 }
 
@@ -46,20 +47,23 @@ void ReleaseCameraHeldBy(int plugin) {
 
 // ---- Host side -----------------------------------------------------------------
 
-int TVEKAdjustCamera(float* x, float* y, float* z, float* pitch, float* heading, float* roll,
-                     float* zoom) {
+// The host's camera update: the controlling plugin may overwrite the seven
+// proposed values. 0: the host uses the values now in them; 1: it keeps its own.
+TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
+                            float* roll, float* zoom) {
     if (!gIsControlled) return kHostKeepsItsCamera;
     TVEKCameraPosition_t position{*x, *y, *z, *pitch, *heading, *roll, *zoom};
-    StDispatchCallback scope(gCurrentControlPlugin);
-    if (!scope.enabled) {
+    // A controller without a callback declines at once. What the callback
+    // returns decides this update even if it took or gave up control inside.
+    const TVEKCameraControl_f callback = gCurrentControlFunc;
+    int keep = 0;
+    if (!TVEKDispatch(gCurrentControlPlugin, [&] {
+            if (callback) keep = callback(&position, kUpdating, gCameraControlRef);
+        })) {
         // Normally its disable hook has released it already; it is not told.
         ReleaseControl();
         return kHostKeepsItsCamera;
     }
-    // A controller without a callback declines at once. What the callback
-    // returns decides this update even if it took or gave up control inside.
-    const TVEKCameraControl_f callback = gCurrentControlFunc;
-    const int keep = callback ? callback(&position, kUpdating, gCameraControlRef) : 0;
     if (!keep) {
         gIsControlled = 0;
         return kHostKeepsItsCamera;

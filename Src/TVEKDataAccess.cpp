@@ -5,7 +5,10 @@
 // never freed, so every handle ever issued stays a valid address; any other
 // pointer is recognised by address alone and never dereferenced.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
+#include "TVEKResourceList.h"
 
 #include <TVEK/TVEKDataAccess.h>
 
@@ -22,8 +25,7 @@
 
 namespace {
 
-constexpr int kNoOwner = -1;
-constexpr int kHostID = 0;
+constexpr int kNoOwner = TVEK_NO_PLUGIN_ID;
 constexpr int kDataBlockRecords = 32;
 
 }  // namespace
@@ -141,9 +143,9 @@ R ReadThrough(TVEKDataRef handle, Args... args) {
     if (!record) return R();
     const auto accessor = record->*Field;
     if (!accessor) return R();
-    StDispatchCallback scope(record->owner);
-    if (!scope.enabled) return R();
-    return accessor(record->readRefcon, args...);
+    R value{};
+    TVEKDispatch(record->owner, [&] { value = accessor(record->readRefcon, args...); });
+    return value;
 }
 
 template <auto Field, typename... Args>
@@ -151,9 +153,7 @@ void WriteThrough(TVEKDataRef handle, Args... args) {
     const TVEKData_t* record = IssuedRecord(handle);
     if (!record || !record->writable) return;
     const auto accessor = record->*Field;
-    if (!accessor) return;
-    StDispatchCallback scope(record->owner);
-    if (scope.enabled) accessor(record->writeRefcon, args...);
+    if (accessor) TVEKDispatch(record->owner, [&] { accessor(record->writeRefcon, args...); });
 }
 
 }  // namespace
@@ -277,19 +277,25 @@ TVEK_API void TVEKUnregisterDataAccessor(TVEKDataRef dataRef) {
 
 namespace {
 
-struct TVEKSharedDataSubscriber {
+struct TVEKSharedDataSubscriber : TVEKResource_t<TVEKSharedDataSubscriber> {
     TVEKDataChanged_f callback;
     void* refcon;
     int owner;
-    bool operator==(const TVEKSharedDataSubscriber&) const = default;
 };
+
+// In subscription order. Callbacks may share and unshare while they are
+// told of a write: one removed meanwhile is not called any more, one added
+// meanwhile waits for the next write.
+using TVEKSubscriberList = TVEKResourceList<TVEKSharedDataSubscriber,
+                                            TVEKHandleKind::kSharedDataSubscriber,
+                                            TVEKWalkSees::kExistingOnly>;
 
 struct TVEKSharedDataRecord {
     std::string name;
     int type;
     void* data;
     int size;
-    std::vector<TVEKSharedDataSubscriber> subscribers;
+    TVEKSubscriberList subscribers;
 };
 
 // Records and their storage are never freed: their datarefs outlive every
@@ -311,19 +317,11 @@ TVEKSharedDataRecord* FindShared(std::string_view name) {
     return nullptr;
 }
 
-// After each write, in subscription order, as each subscriber's plugin. The
-// list is walked from a copy because callbacks may share and unshare; one
-// removed meanwhile is not called any more, one added meanwhile waits for
-// the next write.
+// After each write, in subscription order, as each subscriber's plugin.
 void NotifySubscribers(TVEKSharedDataRecord* record) {
-    if (record->subscribers.empty()) return;
-    const std::vector<TVEKSharedDataSubscriber> round = record->subscribers;
-    for (const TVEKSharedDataSubscriber& subscriber : round) {
-        const auto& now = record->subscribers;
-        if (std::find(now.begin(), now.end(), subscriber) == now.end()) continue;
-        StDispatchCallback scope(subscriber.owner);
-        if (scope.enabled) subscriber.callback(subscriber.refcon);
-    }
+    if (record->subscribers.Empty()) return;
+    for (TVEKSharedDataSubscriber* subscriber : record->subscribers.LiveRecords())
+        TVEKDispatch(subscriber->owner, [subscriber] { subscriber->callback(subscriber->refcon); });
 }
 
 TVEKSharedDataRecord* SharedOfType(void* refcon, int type) {
@@ -441,7 +439,7 @@ void PublishShared(TVEKSharedDataRecord* record) {
     case TVEK_TYPE_DATA: getb = &TVEKSharedDataGetb, setb = &TVEKSharedDataSetb; break;
     default: break;
     }
-    StDispatchCallback host(kHostID);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
     TVEKRegisterDataAccessor(record->name.c_str(), record->type, 1, geti, seti, getf, setf, getd,
                              setd, getvi, setvi, getvf, setvf, getb, setb, record, record);
 }
@@ -461,7 +459,9 @@ TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChange
         gSharedData.push_back(record);
         PublishShared(record);
     }
-    if (callback) record->subscribers.push_back({callback, refcon, gDispatchedPlugin});
+    if (callback)
+        record->subscribers.AddAtBack(
+            new TVEKSharedDataSubscriber{{}, callback, refcon, gDispatchedPlugin});
     return 1;
 }
 
@@ -471,12 +471,10 @@ TVEK_API int TVEKUnshareData(const char* name, TVEKDataTypeID type, TVEKDataChan
     const std::string_view wanted(name);
     for (TVEKSharedDataRecord* record : gSharedData) {
         if (record->name != wanted || record->type != type) continue;
-        auto& subscribers = record->subscribers;
-        const auto found = std::find(subscribers.begin(), subscribers.end(),
-                                     TVEKSharedDataSubscriber{callback, refcon, gDispatchedPlugin});
-        if (found == subscribers.end()) return 0;
-        subscribers.erase(found);
-        return 1;
+        return record->subscribers.RemoveFirst([&](const TVEKSharedDataSubscriber& subscriber) {
+            return subscriber.callback == callback && subscriber.refcon == refcon &&
+                   subscriber.owner == gDispatchedPlugin;
+        }) ? 1 : 0;
     }
     return 0;
 }
@@ -487,7 +485,6 @@ void TVEKDataRefsCleanupHook(int plugin) {
     for (const auto& [name, record] : gDataRefs)
         if (record->owner == plugin) record->owner = kNoOwner;
     for (TVEKSharedDataRecord* record : gSharedData)
-        std::erase_if(record->subscribers, [plugin](const TVEKSharedDataSubscriber& subscriber) {
-            return subscriber.owner == plugin;
-        });
+        record->subscribers.RemoveIf(
+            [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
 }

@@ -1,15 +1,18 @@
-// The host interface: the host's callback table, the entry points the host
-// calls, and the exports that reach one host slot with a small change of
-// arguments. The pure pass-throughs are generated in TVEKPassThrough.S.
+// The host interface: the host's callback table, start-up and shutdown, and
+// the table of what each host event does. Every other host entry point is
+// defined by its family's source; the pure pass-throughs are generated in
+// TVEKPassThrough.S, the near ones are in TVEKPassThrough.cpp.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKLifecycle.h"
+#include "TVEKPluginTable.h"
+#include "TVEKText.h"
 
 #include <TVEK/TVEKDataAccess.h>
-#include <TVEK/TVEKDisplay.h>
-#include <TVEK/TVEKNavigation.h>
 #include <TVEK/TVEKPlugin.h>
-#include <TVEK/TVEKUtilities.h>
 
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -19,12 +22,55 @@ const TVEKHostHooks* gHooks = nullptr;
 }
 void* gSelf = nullptr;
 
+// ---- What this host's table has ------------------------------------------------
+
+namespace {
+
+// The first table of 115 slots: from this size on, slots 43 and 49 may be
+// called. Fixed, so that a longer table of a later version never makes
+// today's hosts fail the test.
+constexpr std::uint32_t kSizeWithReinitAndDestroyMenu = 8 + 8 * 115;
+
+// The slots that older tables lack, and the header that says a table has
+// them. Every other slot is always there.
+struct NewerSlot {
+    int slot;
+    int minVersion;
+    std::uint32_t minSize;
+};
+constexpr NewerSlot kNewerSlots[] = {
+    {TVEK_SLOT(reinitUsersPlane), 0, kSizeWithReinitAndDestroyMenu},
+    {TVEK_SLOT(destroyMenu), 0, kSizeWithReinitAndDestroyMenu},
+    {TVEK_SLOT(showReloadDialog), 3, 0},
+    {TVEK_SLOT(showLoadingText), 4, 0},
+};
+
+constexpr int kSlotCount = TVEK_HOST_HOOKS_SLOT_COUNT + 1;
+std::bitset<kSlotCount> gMissingSlots;
+
+// What TVEKInitializePlugins returns.
+constexpr int kInitialized = 20;
+
+}  // namespace
+
+void TVEKReadHostTable(const TVEKHostHooks* hooks) {
+    gMissingSlots.reset();
+    for (const NewerSlot& newer : kNewerSlots)
+        if (hooks->version < newer.minVersion || hooks->size < newer.minSize)
+            gMissingSlots.set(static_cast<std::size_t>(newer.slot));
+}
+
+bool TVEKHostReaches(int slot) {
+    return slot > 0 && slot < kSlotCount && !gMissingSlots.test(static_cast<std::size_t>(slot));
+}
+
 // ---- Start-up and shutdown -------------------------------------------------
 
 TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* hooks,
                                    void* hostHandle) {
     gHooks = hooks;
     gSelf = hostHandle;
+    TVEKReadHostTable(hooks);
     std::strcpy(gDirSeparator, "/");
     TVEKInitMenus();
     // The library's build, into the host's dataref when the host publishes it.
@@ -35,7 +81,7 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
     }
     TVEKFindAndLoadPlugins(systemPath ? systemPath : "");
     TVEKEnableAllPlugins();
-    return 20;
+    return kInitialized;
 }
 
 TVEK_API void TVEKShutdownPlugins(void) {
@@ -122,8 +168,8 @@ constexpr EventRow kEvents[] = {
 
 // Host notifications reach the plugins with the host as sender.
 void RelayToPlugins(int message, intptr_t value) {
-    StDispatchCallback host(0);
-    TVEKSendMessageToPlugin(-1, message, reinterpret_cast<void*>(value));
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    TVEKSendMessageToPlugin(TVEK_NO_PLUGIN_ID, message, reinterpret_cast<void*>(value));
 }
 
 }  // namespace
@@ -135,113 +181,4 @@ TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time) {
     const EventRow& row = kEvents[index];
     if (row.message) RelayToPlugins(row.message, row.relayParameter ? parameter : 0);
     return row.action ? row.action(parameter, time) : 1;
-}
-
-// ---- Commands ----------------------------------------------------------------
-
-// Called around the host's own handling of a command: before != 0 ahead of it.
-TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before) {
-    return TVEKDispatchCommandHook(command, begin, end, before);
-}
-
-// ---- Camera ------------------------------------------------------------------
-
-TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
-                            float* roll, float* zoom) {
-    return TVEKAdjustCamera(x, y, z, pitch, heading, roll, zoom);
-}
-
-// ---- Menus -------------------------------------------------------------------
-
-TVEK_API int TVEKMenuHook(int hostItemID) { return TVEKHandleMenuItemPick(hostItemID); }
-
-TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark) {
-    return TVEKHandleMenuItemCheck(hostMenu, position, checkMark);
-}
-
-TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position) {
-    return TVEKHandleMenuItemEnable(hostMenu, position);
-}
-
-// ---- Planes ------------------------------------------------------------------
-
-TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char* name, char* path) {
-    TVEKHandleUpdatePlaneNameAndPath(plane, name, path);
-}
-
-TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag) {
-    return TVEKHandleGetNumberPlanesToHandle(aircraftCount, flag);
-}
-
-// ---- Maps ------------------------------------------------------------------------
-
-TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) { return TVEKMapNeedsLayerDrawingHooks(); }
-
-TVEK_API void TVEKDoMapLayerDrawingHook(void* layer, float* bounds, float zoom,
-                                        float mapUnitsPerUserInterfaceUnit, int mapStyle,
-                                        void* projection) {
-    TVEKMapDoLayerDrawingHook(layer, bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle,
-                              projection);
-}
-
-TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* layer, float* bounds, void* projection) {
-    TVEKMapDoLayerPrepareCacheHook(layer, bounds, projection);
-}
-
-// The host deleted the layer on its side, usually with its map.
-TVEK_API void TVEKMapLayerWillBeDeleted(void* layer) { TVEKMapDoLayerWillBeDeletedHook(layer); }
-
-// The host has just created a map.
-TVEK_API void TVEKMapCreated(const char* mapIdentifier) { TVEKMapHandleCreation(mapIdentifier); }
-
-// ---- Display -------------------------------------------------------------------
-
-TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
-    return TVEKDisplayNeedsDrawingHook(kind, reflection);
-}
-
-TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
-    return TVEKDisplayDoDrawingHook(kind, reflection, window);
-}
-
-// The one hook that changes an argument: the windows see a mouse status.
-TVEK_API int TVEKMouseClickHook(int x, int y, int isDown, int button, void* window) {
-    return TVEKDisplayMouseClickHook(x, y, isDown ? TVEK_MOUSE_DOWN : TVEK_MOUSE_UP, button,
-                                     window);
-}
-
-TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, void* window) {
-    return TVEKDisplayKeyPressHook(key, flags, virtualKey, stage, window);
-}
-
-TVEK_API int TVEKCursorHook(int x, int y, void* window) {
-    return TVEKDisplayCursorHook(x, y, window);
-}
-
-TVEK_API int TVEKScrollWheelHook(int x, int y, int wheel, int clicks, void* window) {
-    return TVEKDisplayScrollWheelHook(x, y, wheel, clicks, window);
-}
-
-// ---- Near pass-throughs ----------------------------------------------------
-
-namespace {
-// The library's own mouse polling passes 0.
-constexpr int kMouseQueryFromPlugin = 1;
-}  // namespace
-
-TVEK_API void TVEKGetMouseLocation(int* x, int* y) {
-    gHooks->getMouseLocation(x, y, kMouseQueryFromPlugin);
-}
-
-TVEK_API void TVEKGetMouseLocationGlobal(int* x, int* y) {
-    gHooks->getMouseLocationGlobal(x, y, kMouseQueryFromPlugin);
-}
-
-TVEK_API TVEKCommandRef TVEKFindCommand(const char* name) {
-    return gHooks->findCommand(name, nullptr, 0);
-}
-
-TVEK_API float TVEKGetMagneticVariation(double latitude, double longitude) {
-    return gHooks->getMagneticVariation(static_cast<float>(latitude),
-                                        static_cast<float>(longitude));
 }

@@ -3,13 +3,16 @@
 // instance, so that the host hears about a plugin's instances when it is
 // disabled or enabled, and so that they go when it is unloaded.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHandles.h"
+#include "TVEKHostTable.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
 
 #include <TVEK/TVEKInstance.h>
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -18,21 +21,16 @@ struct tvek_instance_t {
     TVEKObjectRef object;
     int owner;
     void* hostInstance;
+    void* handle;  // what the plugin holds
 };
 
-// Every live instance, in creation order; the records' addresses are the
-// plugins' handles.
+// Every live instance, in creation order, and the handles plugins hold:
+// placing runs for every instance every frame, and finds its record without
+// a walk of all of them.
 std::vector<std::unique_ptr<tvek_instance_t>> s_instances;
-// The same records by address: placing runs for every instance every frame,
-// and must find its record without a walk of all of them.
-std::unordered_set<const void*> s_liveInstances;
+TVEKHandleRegistry<tvek_instance_t, TVEKHandleKind::kInstance> s_instanceHandles;
 
-// Handles are looked up by address only, so that a stale or made-up handle
-// is never read through.
-tvek_instance_t* FindInstance(TVEKInstanceRef handle) {
-    if (!s_liveInstances.contains(handle)) return nullptr;
-    return static_cast<tvek_instance_t*>(handle);
-}
+tvek_instance_t* FindInstance(TVEKInstanceRef handle) { return s_instanceHandles.Find(handle); }
 
 // Tells the host about each of the plugin's instances, in creation order.
 // Indexes, not iterators: the host is outside code.
@@ -45,24 +43,26 @@ void TellHostAboutInstancesOf(int plugin, void (*slot)(void* hostInstance)) {
 
 TVEK_API TVEKInstanceRef TVEKCreateInstance(TVEKObjectRef object, const char** datarefs) {
     auto instance = std::make_unique<tvek_instance_t>(
-        tvek_instance_t{object, gDispatchedPlugin, nullptr});
+        tvek_instance_t{object, gDispatchedPlugin, nullptr, nullptr});
+    instance->handle = s_instanceHandles.Issue(instance.get());
+    if (!instance->handle) return nullptr;
     // The host's slot takes the list first.
     instance->hostInstance = gHooks->createInstance(datarefs, object);
-    s_liveInstances.insert(instance.get());
     s_instances.push_back(std::move(instance));
-    return s_instances.back().get();
+    return s_instances.back()->handle;
 }
 
 TVEK_API void TVEKDestroyInstance(TVEKInstanceRef handle) {
-    if (!FindInstance(handle)) return;
+    const tvek_instance_t* record = FindInstance(handle);
+    if (!record) return;
     const auto found = std::find_if(s_instances.begin(), s_instances.end(),
-                                    [handle](const auto& i) { return i.get() == handle; });
+                                    [record](const auto& i) { return i.get() == record; });
     TVEK_ASSERT(found != s_instances.end());
     if (found == s_instances.end()) return;
     // Out of both lists before the host hears of it, freed after.
     const std::unique_ptr<tvek_instance_t> instance = std::move(*found);
     s_instances.erase(found);
-    s_liveInstances.erase(instance.get());
+    s_instanceHandles.Retire(instance->handle);
     gHooks->destroyInstance(instance->hostInstance);
 }
 
@@ -89,6 +89,6 @@ void TVEKInstanceDisableHook(int plugin) {
 void TVEKInstanceCleanupHook(int plugin) {
     std::vector<TVEKInstanceRef> owned;
     for (const auto& instance : s_instances)
-        if (instance->owner == plugin) owned.push_back(instance.get());
+        if (instance->owner == plugin) owned.push_back(instance->handle);
     for (TVEKInstanceRef handle : owned) TVEKDestroyInstance(handle);
 }

@@ -2,7 +2,10 @@
 // add them as the host creates its maps, and the map drawing calls that need
 // a layer.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKPluginTable.h"
+#include "TVEKResourceList.h"
 
 #include <TVEK/TVEKMap.h>
 
@@ -30,9 +33,10 @@ struct TVEKMapCreationCallbackRecord : TVEKResource_t<TVEKMapCreationCallbackRec
     void* refcon;
 };
 
-// The newest first. A layer record's address is the plugin's handle.
-TVEKResourceList<TVEKMapLayerCallbackRecord> gMapLayers;
-TVEKResourceList<TVEKMapCreationCallbackRecord> gMapCreationCallbacks;
+// The newest first.
+TVEKResourceList<TVEKMapLayerCallbackRecord, TVEKHandleKind::kMapLayer> gMapLayers;
+TVEKResourceList<TVEKMapCreationCallbackRecord, TVEKHandleKind::kMapCreationHook>
+    gMapCreationCallbacks;
 
 constexpr int kMapLayerParamsSize = 88;
 static_assert(sizeof(TVEKMapLayerParams) == kMapLayerParamsSize);
@@ -47,16 +51,12 @@ bool IsExtensibleMap(const char* map) {
     return false;
 }
 
-// Every use of a layer that may run plugin or host code holds a walk of
-// gMapLayers open, so that a layer destroyed meanwhile stays readable until
-// the use is over:
-//     const auto pin = gMapLayers.AllRecords();
-// A layer removed during a walk is still linked but already gone to plugins
+// Every use of a layer that may run plugin or host code pins gMapLayers, so
+// that a layer destroyed meanwhile stays readable until the use is over:
+//     const auto pin = gMapLayers.PinRecords();
+// A layer removed while pinned is still linked but already gone to plugins
 // and the host: it is neither drawn nor told, and cannot be destroyed again.
-TVEKMapLayerCallbackRecord* LiveLayer(const void* handle) {
-    TVEKMapLayerCallbackRecord* layer = gMapLayers.Find(handle);
-    return layer && !layer->is_dead() ? layer : nullptr;
-}
+TVEKMapLayerCallbackRecord* LiveLayer(const void* handle) { return gMapLayers.FindLive(handle); }
 
 // Calls the will-be-deleted callback, inside the caller's scope for the
 // owner, unless it is running already for this layer.
@@ -67,7 +67,7 @@ void AnnounceDeletion(TVEKMapLayerCallbackRecord& layer) {
         ~StAnnouncing() { layer.announcing = false; }
         TVEKMapLayerCallbackRecord& layer;
     } announcing(layer);
-    layer.willBeDeletedFunc(&layer, layer.refcon);
+    layer.willBeDeletedFunc(layer.handle(), layer.refcon);
 }
 
 }  // namespace
@@ -75,16 +75,16 @@ void AnnounceDeletion(TVEKMapLayerCallbackRecord& layer) {
 // ---- Creation hooks ------------------------------------------------------------
 
 TVEK_API void TVEKRegisterMapCreationHook(TVEKMapCreatedCallback_f callback, void* refcon) {
-    gMapCreationCallbacks.Add(new TVEKMapCreationCallbackRecord{{}, callback, gDispatchedPlugin,
-                                                                refcon});
+    gMapCreationCallbacks.Add(
+        new TVEKMapCreationCallbackRecord{{}, callback, gDispatchedPlugin, refcon});
 }
 
-void TVEKMapHandleCreation(const char* mapIdentifier) {
+// The host has just created a map.
+TVEK_API void TVEKMapCreated(const char* mapIdentifier) {
     if (!IsExtensibleMap(mapIdentifier)) return;
-    for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.LiveRecords()) {
-        StDispatchCallback scope(hook->owner);
-        if (scope.enabled && hook->callback) hook->callback(mapIdentifier, hook->refcon);
-    }
+    for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.LiveRecords())
+        if (hook->callback)
+            TVEKDispatch(hook->owner, [&] { hook->callback(mapIdentifier, hook->refcon); });
 }
 
 // ---- Layers ----------------------------------------------------------------------
@@ -101,40 +101,42 @@ TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
     layer->owner = gDispatchedPlugin;
     // Listed before the host hears of it, since the host may call the
     // layer's hooks while it makes the layer, and those may destroy it.
-    const auto pin = gMapLayers.AllRecords();
-    gMapLayers.Add(layer);
-    const int made = gHooks->createMapLayer(layer, params->mapIdentifier, params->layerKind,
+    const auto pin = gMapLayers.PinRecords();
+    void* const handle = gMapLayers.Add(layer);
+    if (!handle) return nullptr;
+    const int made = gHooks->createMapLayer(handle, params->mapIdentifier, params->layerKind,
                                             params->showToggle, params->layerName);
     if (!made) gMapLayers.Remove(layer);
-    return made && !layer->is_dead() ? layer : nullptr;
+    return made && !layer->is_dead() ? handle : nullptr;
 }
 
 TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
-    const auto pin = gMapLayers.AllRecords();
+    const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer) return 0;
     // Removed before the owner is told: a destroy of the same layer from
     // inside the callback or the host call finds it gone, and the record
     // lasts until the pin's walk ends.
     gMapLayers.Remove(layer);
+    // The host hears of it with the owner current, too.
     StDispatchCallback scope(layer->owner);
     if (scope.enabled) AnnounceDeletion(*layer);
-    gHooks->destroyMapLayer(layer);
+    gHooks->destroyMapLayer(layer->handle());
     return 1;
 }
 
 // ---- The host's layer hooks -------------------------------------------------------
 
-int TVEKMapNeedsLayerDrawingHooks() {
+TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) {
     for (TVEKMapLayerCallbackRecord* layer : gMapLayers.LiveRecords())
         if (layer->drawFunc || layer->iconFunc || layer->prepareCacheFunc) return 1;
     return 0;
 }
 
-void TVEKMapDoLayerDrawingHook(void* handle, float* bounds, float zoom,
-                               float mapUnitsPerUserInterfaceUnit, int mapStyle,
-                               void* projection) {
-    const auto pin = gMapLayers.AllRecords();
+TVEK_API void TVEKDoMapLayerDrawingHook(void* handle, float* bounds, float zoom,
+                                        float mapUnitsPerUserInterfaceUnit, int mapStyle,
+                                        void* projection) {
+    const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer) return;
     using Member = TVEKMapDrawingCallback_f TVEKMapLayerCallbackRecord::*;
@@ -146,29 +148,29 @@ void TVEKMapDoLayerDrawingHook(void* handle, float* bounds, float zoom,
         if (layer->is_dead()) return;
         const TVEKMapDrawingCallback_f callback = layer->*member;
         if (!callback) continue;
-        StDispatchCallback scope(layer->owner);
-        if (scope.enabled)
-            callback(layer, bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle, projection,
-                     layer->refcon);
+        TVEKDispatch(layer->owner, [&] {
+            callback(layer->handle(), bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle,
+                     projection, layer->refcon);
+        });
     }
 }
 
-void TVEKMapDoLayerPrepareCacheHook(void* handle, float* bounds, void* projection) {
-    const auto pin = gMapLayers.AllRecords();
+TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* handle, float* bounds, void* projection) {
+    const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer || !layer->prepareCacheFunc) return;
-    StDispatchCallback scope(layer->owner);
-    if (scope.enabled) layer->prepareCacheFunc(layer, bounds, projection, layer->refcon);
+    TVEKDispatch(layer->owner, [&] {
+        layer->prepareCacheFunc(layer->handle(), bounds, projection, layer->refcon);
+    });
 }
 
-// The host deleted the layer on its side; the record stays until the plugin
-// destroys it or is unloaded.
-void TVEKMapDoLayerWillBeDeletedHook(void* handle) {
-    const auto pin = gMapLayers.AllRecords();
+// The host deleted the layer on its side, usually with its map; the record
+// stays until the plugin destroys it or is unloaded.
+TVEK_API void TVEKMapLayerWillBeDeleted(void* handle) {
+    const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer || !layer->willBeDeletedFunc) return;
-    StDispatchCallback scope(layer->owner);
-    if (scope.enabled) AnnounceDeletion(*layer);
+    TVEKDispatch(layer->owner, [layer] { AnnounceDeletion(*layer); });
 }
 
 // ---- Drawing on a layer ------------------------------------------------------------
@@ -195,8 +197,8 @@ void TVEKMapCleanupHook(int plugin) {
     for (TVEKMapLayerCallbackRecord* layer : gMapLayers.LiveRecords()) {
         if (layer->owner != plugin) continue;
         gMapLayers.Remove(layer);
-        gHooks->destroyMapLayer(layer);
+        gHooks->destroyMapLayer(layer->handle());
     }
-    for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.AllRecords())
-        if (hook->owner == plugin) gMapCreationCallbacks.Remove(hook);
+    gMapCreationCallbacks.RemoveIf(
+        [plugin](const TVEKMapCreationCallbackRecord& hook) { return hook.owner == plugin; });
 }

@@ -3,7 +3,12 @@
 // check marks and enabled states. The host draws the menus; check marks and
 // enabled states live here and the host pulls them.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHandles.h"
+#include "TVEKHostTable.h"
+#include "TVEKLifecycle.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
 
 #include <TVEK/TVEKMenus.h>
 #include <TVEK/TVEKPlugin.h>
@@ -28,15 +33,16 @@ struct TVEKMenuInfo_t {
     std::vector<TVEKItemInfo_t> items;
     TVEKMenuHandler_f handler;
     int owner;
+    void* handle;  // what plugins hold
 };
 
-// Every live menu, in creation order. A handle is valid exactly while it is
-// here, so every handle from a plugin is looked up before it is touched.
+namespace {
+
+// Every live menu, in creation order, and the handles plugins hold for them.
 std::vector<TVEKMenuInfo_t*> gMenus;
+TVEKHandleRegistry<TVEKMenuInfo_t, TVEKHandleKind::kMenu> gMenuHandles;
 TVEKMenuInfo_t* gPluginMenu = nullptr;
 TVEKMenuInfo_t* gAircraftMenu = nullptr;
-
-namespace {
 
 // Plugins already told that the aircraft menu is not theirs: once is enough.
 std::vector<int> s_wrist_slapped_non_acf_plugins;
@@ -45,10 +51,7 @@ constexpr int kNoPosition = -1;
 constexpr const char* kSeparatorName = "-";
 constexpr int kPluginInfoSize = 256;
 
-TVEKMenuInfo_t* FindMenu(TVEKMenuID handle) {
-    const auto found = std::find(gMenus.begin(), gMenus.end(), handle);
-    return found == gMenus.end() ? nullptr : *found;
-}
+TVEKMenuInfo_t* FindMenu(TVEKMenuID handle) { return gMenuHandles.Find(handle); }
 
 // The two host menus last as long as the library: nothing may free them.
 bool IsHostMenu(const TVEKMenuInfo_t* menu) {
@@ -85,6 +88,7 @@ void RemoveItemsOf(TVEKMenuInfo_t& menu, int plugin) {
 }
 
 void ForgetMenu(TVEKMenuInfo_t* menu) {
+    gMenuHandles.Retire(menu->handle);
     std::erase(gMenus, menu);
     delete menu;
 }
@@ -129,28 +133,25 @@ const TVEKItemInfo_t* ItemAt(const TVEKMenuInfo_t& menu, int position) {
 // ---- The host's menus ----------------------------------------------------------
 
 void TVEKInitMenus() {
-    StDispatchCallback host(0);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
     gPluginMenu = nullptr;
     // While there is no plugins menu, a menu without parent is the host's own.
-    gAircraftMenu = static_cast<TVEKMenuInfo_t*>(
-        TVEKCreateMenu("<Aircraft>", nullptr, 0, nullptr, nullptr));
-    gPluginMenu =
-        static_cast<TVEKMenuInfo_t*>(TVEKCreateMenu("Plugins", nullptr, 0, nullptr, nullptr));
+    gAircraftMenu = FindMenu(TVEKCreateMenu("<Aircraft>", nullptr, 0, nullptr, nullptr));
+    gPluginMenu = FindMenu(TVEKCreateMenu("Plugins", nullptr, 0, nullptr, nullptr));
 }
 
-TVEK_API TVEKMenuID TVEKFindPluginsMenu(void) { return gPluginMenu; }
+TVEK_API TVEKMenuID TVEKFindPluginsMenu(void) { return gPluginMenu ? gPluginMenu->handle : nullptr; }
 
 TVEK_API TVEKMenuID TVEKFindAircraftMenu(void) {
     const int me = gDispatchedPlugin;
-    if (TVEKIsAcfPlugin(me)) return gAircraftMenu;
+    if (TVEKIsAcfPlugin(me)) return gAircraftMenu ? gAircraftMenu->handle : nullptr;
     auto& warned = s_wrist_slapped_non_acf_plugins;
     if (std::find(warned.begin(), warned.end(), me) != warned.end()) return nullptr;
     warned.push_back(me);
     char name[kPluginInfoSize] = "";
     TVEKGetPluginInfo(me, name, nullptr, nullptr, nullptr);
-    // The name is the plugin's text: it goes in as text, never as a format.
-    TVEKLog(std::string("Error: Non-aircraft plugin ") + name +
-            " failed to access the aircraft menu.\n");
+    // The name is the plugin's text: it goes in as an argument, never as a format.
+    TVEKLogf("Error: Non-aircraft plugin %s failed to access the aircraft menu.\n", name);
     return nullptr;
 }
 
@@ -161,8 +162,8 @@ TVEK_API TVEKMenuID TVEKCreateMenu(const char* name, TVEKMenuID parentMenu, int 
     // A top-level plugin menu hangs off an item of the caller's, in the
     // plugins menu, that carries the menu's name.
     if (!parentMenu && gPluginMenu) {
-        parentItem = TVEKAppendMenuItem(gPluginMenu, name, nullptr);
-        parentMenu = gPluginMenu;
+        parentItem = TVEKAppendMenuItem(gPluginMenu->handle, name, nullptr);
+        parentMenu = gPluginMenu->handle;
     }
     void* hostParent = nullptr;
     int position = parentItem;
@@ -178,16 +179,21 @@ TVEK_API TVEKMenuID TVEKCreateMenu(const char* name, TVEKMenuID parentMenu, int 
     menu->menuRef = menuRef;
     menu->handler = handler;
     menu->owner = gDispatchedPlugin;
+    menu->handle = gMenuHandles.Issue(menu);
+    if (!menu->handle) {
+        delete menu;
+        return nullptr;
+    }
     gMenus.push_back(menu);
-    return menu;
+    return menu->handle;
 }
 
 TVEK_API void TVEKDestroyMenu(TVEKMenuID handle) {
     TVEKMenuInfo_t* menu = FindMenu(handle);
     if (!menu || menu->owner != gDispatchedPlugin || IsHostMenu(menu)) return;
-    TVEKClearAllMenuItems(menu);
+    TVEKClearAllMenuItems(handle);
     // Older hosts cannot destroy a menu; theirs stays, empty.
-    if (gHooks->size >= TVEK_HOST_HOOKS_SIZE) gHooks->destroyMenu(menu->hostMenu);
+    if (TVEKHostReaches(TVEK_SLOT(destroyMenu))) gHooks->destroyMenu(menu->hostMenu);
     ForgetMenu(menu);
 }
 
@@ -246,7 +252,7 @@ TVEK_API void TVEKRemoveMenuItem(TVEKMenuID menu, int index) {
 
 // ---- The host's questions ------------------------------------------------------------
 
-int TVEKHandleMenuItemPick(int hostItem) {
+TVEK_API int TVEKMenuHook(int hostItem) {
     for (const TVEKMenuInfo_t* menu : gMenus) {
         for (const TVEKItemInfo_t& item : menu->items) {
             if (item.hostItem != hostItem) continue;
@@ -256,15 +262,14 @@ int TVEKHandleMenuItemPick(int hostItem) {
             const TVEKMenuHandler_f handler = menu->handler;
             void* const menuRef = menu->menuRef;
             void* const itemRef = item.itemRef;
-            StDispatchCallback scope(menu->owner);
-            if (scope.enabled) handler(menuRef, itemRef);
+            TVEKDispatch(menu->owner, [=] { handler(menuRef, itemRef); });
             return 0;
         }
     }
     return 1;
 }
 
-int TVEKHandleMenuItemCheck(void* hostMenu, int position, int* checkMark) {
+TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark) {
     for (const TVEKMenuInfo_t* menu : gMenus) {
         if (menu->hostMenu != hostMenu) continue;
         const TVEKItemInfo_t* item = ItemAt(*menu, position);
@@ -282,7 +287,7 @@ int TVEKHandleMenuItemCheck(void* hostMenu, int position, int* checkMark) {
     return 1;
 }
 
-int TVEKHandleMenuItemEnable(void* hostMenu, int position) {
+TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position) {
     const auto found = std::find_if(gMenus.begin(), gMenus.end(), [hostMenu](const auto* menu) {
         return menu->hostMenu == hostMenu;
     });
@@ -307,8 +312,7 @@ void TVEKMenuCleanupHook(int plugin) {
         // The whole menu goes at once, whatever the table's size: its items
         // go with it on the host's side.
         gHooks->destroyMenu(menu->hostMenu);
-        gMenus.erase(gMenus.begin() + static_cast<std::ptrdiff_t>(i));
-        delete menu;
+        ForgetMenu(menu);
     }
     if (gPluginMenu) RemoveItemsOf(*gPluginMenu, plugin);
     if (gAircraftMenu) RemoveItemsOf(*gAircraftMenu, plugin);

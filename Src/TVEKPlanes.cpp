@@ -3,10 +3,16 @@
 // questions about them. Beside them stand the operations on the user's
 // aircraft and the queries that serve every plugin.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
+#include "TVEKResourceList.h"
+#include "TVEKText.h"
 
 #include <TVEK/TVEKDataAccess.h>
 #include <TVEK/TVEKPlanes.h>
+#include <TVEK/TVEKUtilities.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +27,6 @@ constexpr int kNoLimit = -1;
 constexpr int kPlaneCountUnknown = -1;
 constexpr int kUserPlane = 0;
 constexpr int kModelBufferSize = TVEK_PATH_BUFFER_SIZE;
-// The host writes model texts into buffers of the system's path size; what
-// reaches a plugin is cut to its 512 bytes on the way.
-constexpr int kHostModelRoom = 4096;
 // Slot 43's arguments; what they mean is the host's business.
 constexpr int kReinitFirst = 208;
 constexpr int kReinitSecond = 201;
@@ -31,10 +34,10 @@ constexpr int kHostPilots = 0;
 constexpr int kHostDoesNotPilot = 1;
 
 // A plugin waiting for the aircraft.
-struct TVEKPlaneRequest {
+struct TVEKPlaneRequest : TVEKResource_t<TVEKPlaneRequest> {
     TVEKPlanesAvailable_f callback;
     void* refcon;
-    TVEKPluginRef plugin;
+    int plugin;
 };
 
 int gOwner = kNoOwner;
@@ -47,7 +50,10 @@ bool gIsSelfLoading = false;
 // Requested model per plane index. Keyed rather than a dense list, so that a
 // plugin naming plane 2000000000 costs one entry, not a list that long.
 std::map<int, std::string> gRequestedPlanes;
-std::vector<TVEKPlaneRequest> gQueue;
+// In the order of asking. A request asked for while the waiting plugins are
+// being told waits for the next release.
+TVEKResourceList<TVEKPlaneRequest, TVEKHandleKind::kPlaneRequest, TVEKWalkSees::kExistingOnly>
+    gQueue;
 
 // -1 is "nobody", never an owner, even when it happens to be current.
 bool IsOwner(int plugin) { return gOwner != kNoOwner && plugin == gOwner; }
@@ -96,7 +102,7 @@ TVEK_API int TVEKAcquirePlanes(const char** aircraft, TVEKPlanesAvailable_f call
     const int caller = TVEKGetDispatchedPlugin();
     if (IsOwner(caller)) return 1;
     if (gOwner != kNoOwner) {
-        if (callback) gQueue.push_back({callback, refcon, TVEKPluginRef::Of(caller)});
+        if (callback) gQueue.AddAtBack(new TVEKPlaneRequest{{}, callback, refcon, caller});
         return 0;
     }
     // No plugin, no owner: an id outside the table would read as "free".
@@ -116,18 +122,16 @@ TVEK_API void TVEKReleasePlanes(void) {
     gOwner = kNoOwner;
     gRequestedPlanes.clear();
     CheckFreeMeansNothingRequested();
-    // Emptied before anyone is told: the first to acquire from its callback
-    // gets the aircraft, and whoever asks after that waits anew.
-    std::vector<TVEKPlaneRequest> waiting;
-    waiting.swap(gQueue);
     const int planes = gPlaneMax;
     for (int plane = 1; plane < planes; ++plane) SetHostPiloting(plane, kHostPilots);
-    // A callback may unload waiting plugins and load others under their ids:
-    // each request still needs the plugin that made it.
-    for (const TVEKPlaneRequest& request : waiting) {
-        if (!request.plugin.Alive()) continue;
-        StDispatchCallback scope(request.plugin.id);
-        if (scope.enabled) request.callback(request.refcon);
+    // Each request leaves the queue as its plugin is told: the first to
+    // acquire from its callback gets the aircraft, and whoever asks after
+    // that waits anew. A callback may unload waiting plugins, whose cleanup
+    // takes their requests out, and load others under their ids, whose
+    // requests wait for the next release.
+    for (TVEKPlaneRequest* request : gQueue.LiveRecords()) {
+        gQueue.Remove(request);
+        TVEKDispatch(request->plugin, [request] { request->callback(request->refcon); });
     }
 }
 
@@ -161,7 +165,7 @@ TVEK_API void TVEKDrawAircraft(int index, float x, float y, float z, float pitch
 }
 
 TVEK_API void TVEKReinitUsersPlane(void) {
-    if (CallerOwns() && gHooks->size >= TVEK_HOST_HOOKS_SIZE)
+    if (CallerOwns() && TVEKHostReaches(TVEK_SLOT(reinitUsersPlane)))
         gHooks->reinitUsersPlane(kReinitFirst, kReinitSecond);
 }
 
@@ -182,11 +186,11 @@ TVEK_API void TVEKGetNthAircraftModel(int index, char* outFileName, char* outPat
     // The host writes into the library's buffers, not the plugin's, so that
     // neither a null buffer nor a long text of the host reaches the plugin's
     // memory: both texts are handed over cut to 511 bytes and a NUL.
-    char hostPath[kHostModelRoom] = {};
-    char hostFileName[kHostModelRoom] = {};
+    char hostPath[kAircraftTextRoom] = {};
+    char hostFileName[kAircraftTextRoom] = {};
     gHooks->getNthAircraftModel(index, hostPath, hostFileName);
-    hostPath[kHostModelRoom - 1] = '\0';
-    hostFileName[kHostModelRoom - 1] = '\0';
+    hostPath[kAircraftTextRoom - 1] = '\0';
+    hostFileName[kAircraftTextRoom - 1] = '\0';
     strcpytrunc(outFileName, hostFileName, kModelBufferSize);
     std::string path(hostPath);
     if (TVEKNeedPathConvert()) TVEKUTF8ToOld(path);
@@ -206,7 +210,7 @@ TVEK_API void TVEKSetUsersAircraft(const char* aircraftPath) {
 
 // ---- The host's questions --------------------------------------------------------------
 
-void TVEKHandleUpdatePlaneNameAndPath(int plane, char*, char* path) {
+TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char*, char* path) {
     // Plane 0 and negative planes are never served from the requests.
     if (gOwner == kNoOwner || gIsSelfLoading || plane <= kUserPlane || !path) return;
     const auto found = gRequestedPlanes.find(plane);
@@ -214,7 +218,7 @@ void TVEKHandleUpdatePlaneNameAndPath(int plane, char*, char* path) {
     strcpytrunc(path, found->second.c_str(), kModelBufferSize);
 }
 
-int TVEKHandleGetNumberPlanesToHandle(int aircraftCount, int flag) {
+TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag) {
     gPlaneMax = aircraftCount;
     CheckFreeMeansNothingRequested();
     if (flag || gIsSelfLoading || gOwner == kNoOwner || gPlaneLimit == kNoLimit)
@@ -229,6 +233,6 @@ void TVEKPlaneDisableHook(int plugin) { ReleaseHeldBy(plugin); }
 void TVEKPlaneCleanupHook(int plugin) {
     // Its callbacks live in a library about to close, and its id may later
     // name another plugin.
-    std::erase_if(gQueue, [plugin](const TVEKPlaneRequest& r) { return r.plugin.id == plugin; });
+    gQueue.RemoveIf([plugin](const TVEKPlaneRequest& request) { return request.plugin == plugin; });
     ReleaseHeldBy(plugin);
 }

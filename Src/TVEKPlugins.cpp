@@ -1,22 +1,19 @@
-// Plugin management: the plugin table and the current plugin, loading one
-// plugin, discovery, the lifecycle, messages, features and error reporting,
-// and the delivery lists that hang off each plugin record.
+// The plugin core: the plugin table and the current plugin, the queries over
+// the table, the lifecycle (enabling, disabling, unloading, reloading and the
+// user's aircraft group), the delivery lists that hang off each record, and
+// messages between plugins.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKLifecycle.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
+#include "TVEKText.h"
 
 #include <TVEK/TVEKPlugin.h>
 
-#include <dirent.h>
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <initializer_list>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 #include <optional>
 
 TVEKPluginTable gAllPlugins;
@@ -115,7 +112,7 @@ namespace {
 void OrphanPendingDeliveries(const TVEKPluginRef& plugin) {
     if (!plugin.Alive()) return;
     while (TVEKDelivery* d = gAllPlugins[plugin.id].pending.PopFront()) {
-        d->plugin = -1;
+        d->plugin = TVEK_NO_PLUGIN_ID;
         d->LinkAfter(&orphaned);
     }
 }
@@ -125,7 +122,7 @@ void CancelDeferredDeliveries(const TVEKPluginRef& plugin) {
     while (plugin.Alive()) {
         TVEKDelivery* d = gAllPlugins[plugin.id].deferred.PopFront();
         if (!d) return;
-        d->plugin = -1;
+        d->plugin = TVEK_NO_PLUGIN_ID;
         d->DeliverToPlugin(true);
     }
 }
@@ -141,7 +138,7 @@ void TVEKQueueDelivery(TVEKDelivery* delivery) {
     }
     // Held for nobody: released when it arrives, even if a plugin has taken
     // that id by then.
-    delivery->plugin = -1;
+    delivery->plugin = TVEK_NO_PLUGIN_ID;
     TVEKSendError("Internal error: async queue pending but the plugin ID is invalid.");
 }
 
@@ -149,15 +146,13 @@ void TVEKSendDelivery(TVEKDelivery* delivery) {
     delivery->Unlink();
     // Its plugin has gone, or was never known: never hand it to anyone.
     if (!TVEKIsValidPlugin(delivery->plugin)) {
-        delivery->plugin = -1;
+        delivery->plugin = TVEK_NO_PLUGIN_ID;
         delivery->DeliverToPlugin(true);
         return;
     }
-    StDispatchCallback scope(delivery->plugin);
-    if (scope.enabled)
-        delivery->DeliverToPlugin(false);
-    else
-        delivery->LinkAfter(&gAllPlugins[delivery->plugin].deferred);
+    const int plugin = delivery->plugin;
+    if (!TVEKDispatch(plugin, [delivery] { delivery->DeliverToPlugin(false); }))
+        delivery->LinkAfter(&gAllPlugins[plugin].deferred);
 }
 
 // ---- Plugin table and the current plugin -------------------------------------
@@ -180,9 +175,7 @@ std::uint64_t TVEKNewestGeneration() { return gNewestGeneration; }
 
 void TVEKRetireGeneration(PluginRecord& record) { record.generation = ++gNewestGeneration; }
 
-namespace {
-
-void AppendHostRecord() {
+void TVEKAppendHostRecord() {
     auto host = std::make_unique<PluginRecord>();
     host->name = "Velkor";
     host->path = "brendal.velkor.velkor";
@@ -193,13 +186,6 @@ void AppendHostRecord() {
     gAllPlugins.Append(std::move(host));
 }
 
-bool CurrentPluginUsesNativePaths() {
-    return TVEKIsValidPlugin(gDispatchedPlugin) &&
-           TVEKHasFeatureInternal(gDispatchedPlugin, kFeatureUseNativePaths) != 0;
-}
-
-}  // namespace
-
 TVEK_API TVEKPluginID TVEKGetMyID(void) { return gDispatchedPlugin; }
 
 TVEK_API int TVEKCountPlugins(void) { return TVEKPluginCount(); }
@@ -209,7 +195,7 @@ TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) { return index; }
 TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
     if (!path) return -1;
     std::string wanted = path;
-    if (!CurrentPluginUsesNativePaths()) TVEKOldToUTF8(wanted);
+    if (TVEKNeedPathConvert()) TVEKOldToUTF8(wanted);
     for (int id = 0; id < TVEKPluginCount(); ++id)
         if (gAllPlugins[id].path == wanted) return id;
     return -1;
@@ -230,7 +216,7 @@ TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFil
     if (outName) strcpytrunc(outName, record.name.c_str(), kInfoSize);
     if (outFilePath) {
         std::string path = record.path;
-        if (!CurrentPluginUsesNativePaths()) TVEKUTF8ToOld(path);
+        if (TVEKNeedPathConvert()) TVEKUTF8ToOld(path);
         strcpytrunc(outFilePath, path.c_str(), kInfoSize);
     }
     if (outSignature) strcpytrunc(outSignature, record.signature.c_str(), kInfoSize);
@@ -250,31 +236,9 @@ TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
     return gAllPlugins[id].name.c_str();
 }
 
-// ---- Loading one plugin ----------------------------------------------------------
+// ---- Releasing a plugin ------------------------------------------------------
 
 namespace {
-
-void LogDlerror() {
-    TVEKLog("dlerror:");
-    if (const char* text = dlerror()) TVEKLog(text);
-    TVEKLog("\n");
-}
-
-// The name a plugin goes by while it starts: its path after the last
-// "plugins" folder, which is the part that tells plugins apart.
-std::string ProvisionalName(const std::string& path) {
-    const std::size_t at = path.rfind("plugins");
-    if (at == std::string::npos) return path;
-    const std::size_t from = at + 8;
-    return from <= path.size() ? path.substr(from) : std::string();
-}
-
-// A start buffer holds whatever the plugin wrote up to its first zero byte,
-// and never more than the buffer itself.
-constexpr std::size_t kStartBufferSize = 256;
-std::string StartText(const char* buffer) {
-    return std::string(buffer, strnlen(buffer, kStartBufferSize));
-}
 
 void ForgetAircraftPlugin(int plugin) {
     std::erase(gCurrentAircraftPluginIDS, plugin);
@@ -295,7 +259,7 @@ bool ReleasePlugin(int plugin, bool callStop) {
     if (!self.Alive()) return false;
     if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
         {
-            StCurrentPlugin scope(plugin);
+            StDispatchCallback scope(plugin);
             stop();
         }
         // What the stop entry point asked for has nobody left to receive it.
@@ -325,263 +289,14 @@ bool RemoveLastRecordIfReleased() {
     return true;
 }
 
-// A plugin refused at its start: released, and its record removed when it
-// is the last one. Plugins that its start caused to load stand behind it and
-// keep their ids; its record then stays, unloaded.
-void RefusePlugin(int plugin, bool callStop) {
+}  // namespace
+
+// Plugins that its start caused to load stand behind it and keep their ids;
+// its record then stays, unloaded.
+void TVEKRefusePlugin(int plugin, bool callStop) {
     ForgetAircraftPlugin(plugin);
     if (ReleasePlugin(plugin, callStop) && plugin == TVEKPluginCount() - 1)
         RemoveLastRecordIfReleased();
-}
-
-}  // namespace
-
-void* TVEKLoadDLL(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    std::fclose(file);
-    void* handle = dlopen(path, RTLD_NOW);
-    if (!handle) LogDlerror();
-    return handle;
-}
-
-void TVEKUnloadDLL(void* handle) { dlclose(handle); }
-
-int gOpenScopes = 0;
-bool gHasLibrariesToClose = false;
-
-namespace {
-std::vector<void*> gLibrariesToClose;
-}  // namespace
-
-void TVEKUnloadDLLWhenUnused(void* handle) {
-    if (gOpenScopes == 0) {
-        TVEKUnloadDLL(handle);
-        return;
-    }
-    gLibrariesToClose.push_back(handle);
-    gHasLibrariesToClose = true;
-}
-
-void TVEKCloseDeferredLibraries() {
-    // An exception on its way out may be of a type that one of them defines.
-    if (std::uncaught_exceptions() > 0) return;
-    gHasLibrariesToClose = false;
-    std::vector<void*> closing;
-    closing.swap(gLibrariesToClose);
-    for (void* handle : closing) TVEKUnloadDLL(handle);
-}
-
-void* TVEKFindSymbol(void* handle, const char* name, int logFailure) {
-    if (!handle) return nullptr;
-    dlerror();  // a stale error must not be taken for this lookup's
-    void* symbol = dlsym(handle, name);
-    if (!symbol && logFailure) LogDlerror();
-    return symbol;
-}
-
-int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin) {
-    void* module = TVEKLoadDLL(path.c_str());
-    if (!module) {
-        if (logMissing)
-            TVEKLog("Failed: " + path +
-                    ".  (This file is missing, not a DLL or could not be loaded due to another "
-                    "missing DLL.)\n\n");
-        return -1;
-    }
-
-    auto start = reinterpret_cast<TVEKStartFunc>(TVEKFindSymbol(module, "TvekPluginStart", 1));
-    auto stop = reinterpret_cast<TVEKStopFunc>(TVEKFindSymbol(module, "TvekPluginStop", 1));
-    auto enable = reinterpret_cast<TVEKEnableFunc>(TVEKFindSymbol(module, "TvekPluginEnable", 1));
-    auto disable =
-        reinterpret_cast<TVEKDisableFunc>(TVEKFindSymbol(module, "TvekPluginDisable", 1));
-    auto receive =
-        reinterpret_cast<TVEKReceiveFunc>(TVEKFindSymbol(module, "TvekPluginReceiveMessage", 1));
-    if (!start) {
-        TVEKLog("Failed: " + path +
-                ".  (This file is a loadable DLL but is missing the TvekPluginStart "
-                "callback.)\n\n");
-        TVEKUnloadDLL(module);
-        return -1;
-    }
-
-    const int id = TVEKPluginCount();
-    auto fresh = std::make_unique<PluginRecord>();
-    fresh->module = module;
-    fresh->name = ProvisionalName(path);
-    fresh->path = path;
-    fresh->description = path;
-    fresh->stopFunc = stop;
-    fresh->enableFunc = enable;
-    fresh->disableFunc = disable;
-    fresh->receiveFunc = receive;
-    gAllPlugins.Append(std::move(fresh));
-    if (isAircraftPlugin) gCurrentAircraftPluginIDS.push_back(id);
-
-    char name[kStartBufferSize] = {};
-    char signature[kStartBufferSize] = {};
-    char description[kStartBufferSize] = {};
-    int started;
-    {
-        StCurrentPlugin scope(id);
-        started = start(name, signature, description);
-    }
-    if (!started) {
-        TVEKLog("Failed: " + path +
-                ". (The plugin refused to start by returning 0 from TvekPluginStart.)\n\n");
-        RefusePlugin(id, false);
-        return -1;
-    }
-
-    // Plugins that its start caused to load count too, although they stand
-    // behind it in the table.
-    const std::string startedSignature = StartText(signature);
-    for (int other = 0; other < TVEKPluginCount(); ++other) {
-        if (other == id || gAllPlugins[other].signature != startedSignature) continue;
-        {
-            StCurrentPlugin scope(id);
-            RefusePlugin(id, true);
-        }
-        TVEKLog("Warning: " + path + " Signature: " + startedSignature +
-                ". (A version of this plugin is already loaded.)\n");
-        return -1;
-    }
-
-    PluginRecord& record = gAllPlugins[id];
-    record.name = StartText(name);
-    record.path = path;
-    record.signature = startedSignature;
-    record.description = StartText(description);
-    record.stage = TVEKPluginStage::kLoaded;
-    TVEKLog("Loaded: " + path + " (" + startedSignature + ").\n\n");
-    return id;
-}
-
-int LoadFatPlugin(const std::string& folderName, const std::string& folderPath,
-                  int isAircraftPlugin) {
-    const std::string places[] = {
-        folderPath + "/lin_x64/" + folderName + ".tvk",
-        folderPath + "/64/lin.tvk",
-        folderPath + "/lin.tvk",
-    };
-    for (const std::string& place : places) {
-        const int id = LoadOnePlugin(place, 0, isAircraftPlugin);
-        if (id != -1) return id;
-    }
-    return -1;
-}
-
-// ---- Discovery -------------------------------------------------------------------
-
-namespace {
-
-bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix) {
-    if (name.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
-                      [](unsigned char a, unsigned char b) {
-                          return std::toupper(a) == std::toupper(b);
-                      });
-}
-
-bool Contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Ascending unsigned byte order: std::string compares like memcmp, and a
-// name sorts before every longer name it begins.
-std::vector<std::string> ListSorted(const std::string& folder, const char* pattern) {
-    std::vector<std::string> names;
-    TVEKFetchDirectoryContents(folder.c_str(), pattern, names);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-constexpr const char* kAdminPlugin = "PluginAdmin";
-constexpr const char* kNeverLoadedFolders[] = {"PluginAdmin", "TVEK.framework",
-                                               "TvekWidgets.framework"};
-
-}  // namespace
-
-void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
-                                std::vector<std::string>& names) {
-    DIR* dir = opendir(folder);
-    if (!dir) return;
-    const std::string wanted = pattern;
-    const std::string suffix = !wanted.empty() && wanted[0] == '*' ? wanted.substr(1) : wanted;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (wanted == "DIR") {
-            const std::string full = std::string(folder) + "/" + name;
-            struct stat status;
-            if (stat(full.c_str(), &status) != 0) {
-                std::printf("name %s, errno %d\n", name.c_str(), errno);
-                continue;
-            }
-            if (S_ISDIR(status.st_mode)) names.push_back(name);
-        } else if (wanted == "*.*" || EndsWithIgnoringCase(name, suffix)) {
-            names.push_back(name);
-        }
-    }
-    closedir(dir);
-}
-
-void TVEKFindAndLoadPlugins(const char* systemPath) {
-    // The host loads; whoever was current before (a plugin whose call made the
-    // host reload) is current again afterwards.
-    StCurrentPlugin host(0);
-    AppendHostRecord();
-
-    const std::string folder = std::string(systemPath) + "Resources/plugins";
-    TVEKLog("Fetching plugins for " + folder + "\n\n");
-    const std::vector<std::string> libraries = ListSorted(folder, "*.tvk");
-
-    LoadFatPlugin(kAdminPlugin, folder + "/" + kAdminPlugin, 0);
-
-    for (const std::string& name : libraries) {
-        if (Contains(name, kAdminPlugin)) continue;
-        if (gHooks->version >= 4) gHooks->showLoadingText(("Loading Plugin: " + name).c_str());
-        LoadOnePlugin(folder + "/" + name, 1, 0);
-    }
-
-    for (const std::string& name : ListSorted(folder, "DIR")) {
-        if (std::any_of(std::begin(kNeverLoadedFolders), std::end(kNeverLoadedFolders),
-                        [&](const char* part) { return Contains(name, part); }))
-            continue;
-        LoadFatPlugin(name, folder + "/" + name, 0);
-    }
-}
-
-namespace {
-
-// The folder plugins of a plugins folder, in sorted order; nothing is logged
-// when there are none. Returns the ids that loaded.
-std::vector<int> LoadFolderPlugins(const std::string& folder, int isAircraftPlugin) {
-    std::vector<int> loaded;
-    const std::vector<std::string> names = ListSorted(folder, "DIR");
-    if (names.empty()) return loaded;
-    TVEKLog("Fetching plugins for " + folder + "\n\n");
-    for (const std::string& name : names) {
-        const int id = LoadFatPlugin(name, folder + "/" + name, isAircraftPlugin);
-        if (id != -1) loaded.push_back(id);
-    }
-    return loaded;
-}
-
-}  // namespace
-
-void TVEKFindAndLoadAcfPlugins(const char* aircraftFolder) {
-    LoadFolderPlugins(std::string(aircraftFolder) + "/plugins", 1);
-}
-
-void TVEKFindAndLoadSceneryPlugins(const char* sceneryPath) {
-    for (int id : LoadFolderPlugins(std::string(sceneryPath) + "plugins", 0))
-        TVEKEnablePlugin(id);
-}
-
-bool TVEKIsAcfPlugin(int plugin) {
-    return std::find(gCurrentAircraftPluginIDS.begin(), gCurrentAircraftPluginIDS.end(),
-                     plugin) != gCurrentAircraftPluginIDS.end();
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------
@@ -596,7 +311,7 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
             int result;
             {
-                StCurrentPlugin scope(plugin);
+                StDispatchCallback scope(plugin);
                 // It counts as enabled while its enable entry point runs.
                 gAllPlugins[plugin].enabled = true;
                 result = enable();
@@ -612,7 +327,7 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         }
     }
     {
-        StCurrentPlugin scope(plugin);
+        StDispatchCallback scope(plugin);
         // Until it is disabled or goes: what is left waits for its next enable.
         while (self.Enabled()) {
             TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront();
@@ -634,7 +349,7 @@ TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
     if (!gAllPlugins[plugin].enabled) return;
     gAllPlugins[plugin].enabled = false;
     if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
-        StCurrentPlugin scope(plugin);
+        StDispatchCallback scope(plugin);
         disable();
     }
     RunHooks(self, kPostDisableHooks);
@@ -663,6 +378,11 @@ void TVEKUnloadPlugins() {
     }
 }
 
+bool TVEKIsAcfPlugin(int plugin) {
+    return std::find(gCurrentAircraftPluginIDS.begin(), gCurrentAircraftPluginIDS.end(),
+                     plugin) != gCurrentAircraftPluginIDS.end();
+}
+
 void TVEKEnableACFPlugins() {
     // By index: an enable entry point may change the list.
     for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
@@ -689,27 +409,15 @@ void TVEKUnloadAcfPlugin() {
     });
 }
 
-// The folder of the user's aircraft; none when the host's path has no '/'.
-std::optional<std::string> TVEKUserAircraftFolder() {
-    char path[256] = {};
-    char file[256] = {};
-    gHooks->getNthAircraftModel(0, path, file);
-    path[sizeof(path) - 1] = '\0';
-    const std::string aircraft = path;
-    const std::size_t slash = aircraft.rfind('/');
-    if (slash == std::string::npos) return std::nullopt;
-    return aircraft.substr(0, slash);
-}
-
 void TVEKReloadPluginsInternal() {
     gScheduleReload = false;
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKDisablePlugin(id);
     TVEKUnloadAcfPlugin();
     TVEKUnloadPlugins();
-    if (gHooks->version >= 3)
+    if (TVEKHostReaches(TVEK_SLOT(showReloadDialog)))
         gHooks->showReloadDialog("Please place your new plugin in the plugins folder.",
                                  "I will then reload all plugins.", "", "");
-    char systemPath[512] = {};
+    char systemPath[kFolderPathRoom] = {};
     gHooks->getSystemPath(systemPath);
     systemPath[sizeof(systemPath) - 1] = '\0';
     TVEKFindAndLoadPlugins(systemPath);
@@ -724,7 +432,7 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
     const int sender = gDispatchedPlugin;
     int first = plugin;
     int last = plugin;
-    if (plugin == -1) {
+    if (plugin == TVEK_NO_PLUGIN_ID) {
         first = 0;
         last = TVEKPluginCount() - 1;
     } else if (!TVEKIsValidPlugin(plugin)) {
@@ -738,91 +446,7 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
         if (!TVEKIsValidPlugin(target)) break;
         if (gAllPlugins[target].generation > newest) continue;
         TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
-        if (!receive) continue;
-        StDispatchCallback scope(target);
-        if (scope.enabled) receive(sender, message, param);
+        if (receive) TVEKDispatch(target, [&] { receive(sender, message, param); });
     }
 }
 
-// ---- Features ------------------------------------------------------------------------
-
-namespace {
-
-constexpr const char* kFeatureNames[kFeatureCount] = {
-    "TVEK_WANTS_REFLECTIONS",
-    "TVEK_USE_NATIVE_PATHS",
-    "TVEK_USE_NATIVE_WIDGET_WINDOWS",
-};
-
-int FindFeature(const char* name) {
-    if (!name) return -1;
-    for (int feature = 0; feature < kFeatureCount; ++feature)
-        if (std::strcmp(name, kFeatureNames[feature]) == 0) return feature;
-    return -1;
-}
-
-constexpr const char* kIllegalFeature = "Illegal feature name passed to TVEKEnableFeature";
-
-}  // namespace
-
-TVEK_API int TVEKHasFeature(const char* feature) { return FindFeature(feature) >= 0 ? 1 : 0; }
-
-TVEK_API int TVEKIsFeatureEnabled(const char* feature) {
-    const int number = FindFeature(feature);
-    if (number < 0) {
-        TVEKSendError(kIllegalFeature);
-        return 0;
-    }
-    return TVEKHasFeatureInternal(gDispatchedPlugin, number);
-}
-
-TVEK_API void TVEKEnableFeature(const char* feature, int enable) {
-    const int number = FindFeature(feature);
-    if (number < 0) {
-        TVEKSendError(kIllegalFeature);
-        return;
-    }
-    if (TVEKIsValidPlugin(gDispatchedPlugin)) gAllPlugins[gDispatchedPlugin].features[number] = enable;
-}
-
-TVEK_API void TVEKEnumerateFeatures(TVEKFeatureEnumerator_f enumerator, void* refcon) {
-    if (!enumerator) return;
-    for (const char* name : kFeatureNames) enumerator(name, refcon);
-}
-
-int TVEKHasFeatureInternal(int plugin, int feature) {
-    if (!TVEKIsValidPlugin(plugin) || feature < 0 || feature >= kFeatureCount) return 0;
-    return gAllPlugins[plugin].features[feature];
-}
-
-int TVEKNeedPathConvert() { return CurrentPluginUsesNativePaths() ? 0 : 1; }
-
-// ---- Error reporting -------------------------------------------------------------------
-
-TVEK_API void TVEKSetErrorCallback(TVEKError_f callback) {
-    if (TVEKIsValidPlugin(gDispatchedPlugin)) gAllPlugins[gDispatchedPlugin].errorFunc = callback;
-}
-
-void TVEKSendError(const char* message) {
-    if (TVEKHasError()) gAllPlugins[gDispatchedPlugin].errorFunc(message);
-}
-
-int TVEKHasError() {
-    return TVEKIsValidPlugin(gDispatchedPlugin) && gAllPlugins[gDispatchedPlugin].errorFunc ? 1
-                                                                                            : 0;
-}
-
-void TVEKLogPluginWarning(const char* message) {
-    if (TVEKIsValidPlugin(gDispatchedPlugin))
-        TVEKLog("[" + gAllPlugins[gDispatchedPlugin].name + "]: ");
-    else
-        TVEKLog("[unknown]: ");
-    TVEKLog(message ? message : "");
-    TVEKLog("\n");
-}
-
-bool TVEKHasAssertHandler() { return gHooks && gHooks->assertionHandler; }
-
-void TVEKFailAssertion(const char* condition, const char* file, int line) {
-    if (TVEKHasAssertHandler()) gHooks->assertionHandler(condition, file, line);
-}

@@ -1,7 +1,12 @@
 // Flight loops: plugin callbacks that the host's frame events run, scheduled
 // in seconds of the host's clock or in processing passes.
 
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKLifecycle.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
+#include "TVEKResourceList.h"
 
 #include <TVEK/TVEKProcessing.h>
 
@@ -17,8 +22,8 @@ struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     void* refcon;
 };
 
-// The newest loop first. The records' addresses are the plugins' handles.
-TVEKResourceList<TVEKFlightLoopRecord> gFlightLoops;
+// The newest loop first.
+TVEKResourceList<TVEKFlightLoopRecord, TVEKHandleKind::kFlightLoop> gFlightLoops;
 // The number of the current (or last) processing pass, over both phases.
 int gLastCallNumber = 0;
 
@@ -47,8 +52,7 @@ TVEKFlightLoopRecord* CreateLoop(const TVEKFlightLoopParams& params) {
     loop->callback = params.callback;
     loop->owner = gDispatchedPlugin;
     loop->refcon = params.refcon;
-    gFlightLoops.Add(loop);
-    return loop;
+    return gFlightLoops.Add(loop) ? loop : nullptr;
 }
 
 void Reschedule(TVEKFlightLoopRecord& loop, float interval, int relativeToNow) {
@@ -57,8 +61,8 @@ void Reschedule(TVEKFlightLoopRecord& loop, float interval, int relativeToNow) {
 }
 
 // A live (or, during a pass, just removed) loop that the calling plugin
-// owns. A handle that is no linked loop is ignored without reading through
-// it; one that another plugin owns is reported.
+// owns. A handle that is no loop is ignored; one that another plugin owns is
+// reported.
 TVEKFlightLoopRecord* OwnLoop(TVEKFlightLoopID handle, const char* notOwned) {
     TVEKFlightLoopRecord* loop = gFlightLoops.Find(handle);
     if (!loop) return nullptr;
@@ -94,7 +98,8 @@ TVEK_API TVEKFlightLoopID TVEKCreateFlightLoop(const TVEKFlightLoopParams* param
         if (TVEKHasError()) TVEKSendError("Illegal struct size for TVEKCreateFlightLoop");
         return nullptr;
     }
-    return CreateLoop(*params);
+    const TVEKFlightLoopRecord* loop = CreateLoop(*params);
+    return loop ? loop->handle() : nullptr;
 }
 
 TVEK_API void TVEKScheduleFlightLoop(TVEKFlightLoopID handle, float interval, int relativeToNow) {
@@ -116,7 +121,7 @@ TVEK_API void TVEKRegisterFlightLoopCallback(TVEKFlightLoop_f callback, float in
     const TVEKFlightLoopParams params = {kFlightLoopParamsSize, TVEK_FLIGHT_LOOP_PHASE_EARLY,
                                          callback, refcon};
     // Just made by the caller, so the owner test of scheduling always passes.
-    Reschedule(*CreateLoop(params), interval, 0);
+    if (TVEKFlightLoopRecord* loop = CreateLoop(params)) Reschedule(*loop, interval, 0);
 }
 
 TVEK_API void TVEKUnregisterFlightLoopCallback(TVEKFlightLoop_f callback, void* refcon) {
@@ -145,10 +150,12 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
         if (loop->phase != phase || !loop->callback || !IsDue(*loop, now)) continue;
         // A disabled owner's loop is left as it is, so it stays due and its
         // first call after enabling reports the whole time it was off.
-        StDispatchCallback scope(loop->owner);
-        if (!scope.enabled) continue;
-        const float next =
-            loop->callback(now - loop->lastCallTime, now, gLastCallNumber, loop->refcon);
+        float next;
+        if (!TVEKDispatch(loop->owner, [&] {
+                next = loop->callback(now - loop->lastCallTime, now, gLastCallNumber,
+                                      loop->refcon);
+            }))
+            continue;
         // Still allocated even if the callback removed it: the walk keeps it.
         loop->interval = next;
         loop->lastCallTime = now;
@@ -160,6 +167,5 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
 }
 
 void TVEKProcessingCleanupHook(int plugin) {
-    for (TVEKFlightLoopRecord* loop : gFlightLoops.AllRecords())
-        if (loop->owner == plugin) gFlightLoops.Remove(loop);
+    gFlightLoops.RemoveIf([plugin](const TVEKFlightLoopRecord& loop) { return loop.owner == plugin; });
 }

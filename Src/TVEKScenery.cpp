@@ -1,7 +1,12 @@
 // Scenery: terrain probes bound to the host's probes, and the objects that
 // plugins load (at once or in the background), draw and unload.
 
-#include "TVEKPrivate.h"
+#include "TVEKDeliveries.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHandles.h"
+#include "TVEKHostTable.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
 
 #include <TVEK/TVEKScenery.h>
 
@@ -19,11 +24,12 @@ struct TVEKProbe_t {
     int owner;
     int type;
     int hostProbe;
+    void* handle;  // what the plugin holds
 };
 
-// Every live probe, in creation order; the records' addresses are the
-// plugins' handles.
+// Every live probe, in creation order, and the handles plugins hold.
 std::vector<std::unique_ptr<TVEKProbe_t>> gProbes;
+TVEKHandleRegistry<TVEKProbe_t, TVEKHandleKind::kProbe> gProbeHandles;
 // Host probes are never destroyed: the numbers of those bound to no probe
 // wait here, and the lowest is reused first.
 std::set<int> gFreeProbes;
@@ -31,11 +37,7 @@ std::set<int> gFreeProbes;
 constexpr int kProbeInfoSize = 44;
 static_assert(sizeof(TVEKProbeInfo_t) == kProbeInfoSize);
 
-// Looked up by address only, so a stale or made-up handle is never read.
-auto FindProbe(TVEKProbeRef handle) {
-    return std::find_if(gProbes.begin(), gProbes.end(),
-                        [handle](const auto& probe) { return probe.get() == handle; });
-}
+TVEKProbe_t* FindProbe(TVEKProbeRef handle) { return gProbeHandles.Find(handle); }
 
 int BindHostProbe() {
     if (gFreeProbes.empty()) return gHooks->createProbe();
@@ -50,23 +52,26 @@ TVEK_API TVEKProbeRef TVEKCreateProbe(TVEKProbeType type) {
     auto probe = std::make_unique<TVEKProbe_t>();
     probe->owner = gDispatchedPlugin;
     probe->type = type;
+    probe->handle = gProbeHandles.Issue(probe.get());
+    if (!probe->handle) return nullptr;
     probe->hostProbe = BindHostProbe();
     gProbes.push_back(std::move(probe));
-    return gProbes.back().get();
+    return gProbes.back()->handle;
 }
 
 TVEK_API void TVEKDestroyProbe(TVEKProbeRef handle) {
-    const auto found = FindProbe(handle);
-    if (found == gProbes.end()) return;
-    gFreeProbes.insert((*found)->hostProbe);
-    gProbes.erase(found);
+    TVEKProbe_t* probe = FindProbe(handle);
+    if (!probe) return;
+    gFreeProbes.insert(probe->hostProbe);
+    gProbeHandles.Retire(handle);
+    std::erase_if(gProbes, [probe](const auto& p) { return p.get() == probe; });
 }
 
 TVEK_API TVEKProbeResult TVEKProbeTerrainXYZ(TVEKProbeRef handle, float x, float y, float z,
                                              TVEKProbeInfo_t* info) {
-    const auto found = FindProbe(handle);
-    if (found == gProbes.end()) return TVEK_PROBE_ERROR;
-    const TVEKProbe_t& probe = **found;
+    const TVEKProbe_t* found = FindProbe(handle);
+    if (!found) return TVEK_PROBE_ERROR;
+    const TVEKProbe_t& probe = *found;
     if (probe.type != TVEK_PROBE_VERTICAL) return TVEK_PROBE_ERROR;
     if (!info || info->structSize != kProbeInfoSize) return TVEK_PROBE_ERROR;
     const float point[3] = {x, y, z};
@@ -192,7 +197,7 @@ TVEK_API void TVEKUnloadObject(TVEKObjectRef object) {
 void TVEKSceneryCleanupHook(int plugin) {
     std::vector<TVEKProbeRef> probes;
     for (const auto& probe : gProbes)
-        if (probe->owner == plugin) probes.push_back(probe.get());
+        if (probe->owner == plugin) probes.push_back(probe->handle);
     for (TVEKProbeRef probe : probes) TVEKDestroyProbe(probe);
 
     const auto found = gObjects.find(plugin);

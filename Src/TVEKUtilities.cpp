@@ -1,9 +1,15 @@
 // Log, folders and paths, folder listing, versions and data files, and the
 // text helpers the other families use when they hand texts to plugins.
 // The log, language and symbol lookup are pass-throughs (TVEKPassThrough.S).
-#include "TVEKPrivate.h"
+#include "TVEKFamilyHooks.h"
+#include "TVEKHostTable.h"
+#include "TVEKLifecycle.h"
+#include "TVEKLog.h"
+#include "TVEKPluginTable.h"
+#include "TVEKText.h"
 
 #include <TVEK/TVEKPlugin.h>
+#include <TVEK/TVEKUtilities.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,18 +28,14 @@ namespace {
 const char kNativeSeparator[] = "/";
 
 constexpr int kPathBufferSize = TVEK_PATH_BUFFER_SIZE;
-// The host is asked to write at most 512 bytes, but it gets a buffer of the
-// system's path size: a host text longer than the plugin's buffer is cut on
-// the way instead of running over the plugin's memory.
-constexpr int kHostPathRoom = 4096;
 
 bool IsDataFileType(int fileType) { return fileType == 1 || fileType == 2; }
 
 void DeliverHostPath(void (*slot)(char*), char* outPath) {
     if (!outPath) return;
-    char hostText[kHostPathRoom] = {};
+    char hostText[kFolderPathRoom] = {};
     slot(hostText);
-    hostText[kHostPathRoom - 1] = '\0';
+    hostText[kFolderPathRoom - 1] = '\0';
     if (TVEKNeedPathConvert()) {
         std::string text(hostText);
         TVEKUTF8ToOld(text);
@@ -261,209 +263,4 @@ TVEK_API const char* TVEKGetVirtualKeyDescription(char virtualKey) {
     for (const TVEKKeyName_t& row : kKeyNameTable)
         if (row.code == code) return row.name;
     return "Unknown";
-}
-
-// ---- Commands ----------------------------------------------------------------
-// The host owns the commands and runs them. The library keeps which commands
-// each plugin holds (to continue them every frame and to end them when the
-// plugin goes) and the handlers that plugins put around the host's handling.
-
-namespace {
-
-struct TVEKCommandCB_t {
-    TVEKCommandCallback_f callback;
-    int owner;
-    void* refcon;
-};
-
-// Registrations are numbered in order, across all commands: a dispatch calls
-// only the handlers numbered below the count at its start.
-std::uint64_t s_handlerSerial = 0;
-
-// One command's handlers, in calling order. Handlers run inside the walk and
-// may unregister themselves or others, register more, or have the host
-// dispatch the same command again from within. A removal during a walk only
-// marks the entry, and the last walk to end erases what was marked; a walk
-// skips marked entries and entries registered after it began. So no walk
-// ever reads a removed entry, and each goes on with the entry that followed
-// the current one.
-class TVEKCommandHandlerList {
-public:
-    void Add(const TVEKCommandCB_t& handler, bool atFront) {
-        const Entry entry{handler, s_handlerSerial++, false};
-        if (atFront)
-            entries_.push_front(entry);
-        else
-            entries_.push_back(entry);
-    }
-
-    template <typename Match>
-    void RemoveFirst(const Match& match) {
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (!it->removed && match(it->handler)) {
-                Remove(it);
-                return;
-            }
-        }
-    }
-
-    template <typename Match>
-    void RemoveAll(const Match& match) {
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            const auto current = it++;
-            if (!current->removed && match(current->handler)) Remove(current);
-        }
-    }
-
-    // 0 as soon as a handler returns 0, else 1.
-    int Dispatch(TVEKCommandRef command, int phase) {
-        const Walk walk(*this);
-        const std::uint64_t registeredBefore = s_handlerSerial;
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->removed || it->serial >= registeredBefore) continue;
-            const TVEKCommandCB_t handler = it->handler;
-            StDispatchCallback scope(handler.owner);
-            if (scope.enabled && handler.callback(command, phase, handler.refcon) == 0) return 0;
-        }
-        return 1;
-    }
-
-private:
-    struct Entry {
-        TVEKCommandCB_t handler;
-        std::uint64_t serial;
-        bool removed;
-    };
-    using Position = std::list<Entry>::iterator;
-
-    // Ends the walk also when a handler leaves by an exception.
-    class Walk {
-    public:
-        explicit Walk(TVEKCommandHandlerList& list) : list_(list) { ++list_.walks_; }
-        ~Walk() {
-            if (--list_.walks_ == 0 && list_.marked_) list_.EraseMarked();
-        }
-        Walk(const Walk&) = delete;
-        Walk& operator=(const Walk&) = delete;
-
-    private:
-        TVEKCommandHandlerList& list_;
-    };
-
-    void Remove(Position position) {
-        if (walks_ == 0) {
-            entries_.erase(position);
-            return;
-        }
-        position->removed = true;
-        marked_ = true;
-    }
-
-    void EraseMarked() {
-        entries_.remove_if([](const Entry& entry) { return entry.removed; });
-        marked_ = false;
-    }
-
-    std::list<Entry> entries_;
-    int walks_ = 0;
-    bool marked_ = false;
-};
-
-// By command; an entry, once made, stays (empty), so a list that is being
-// walked never goes away under its walk.
-using TVEKCommandHandlers = std::map<TVEKCommandRef, TVEKCommandHandlerList>;
-TVEKCommandHandlers gPreHooks;   // ahead of the host's handling, newest first
-TVEKCommandHandlers gPostHooks;  // after it, oldest first
-
-// The commands each plugin has begun and not yet ended, by plugin id.
-std::map<int, std::set<TVEKCommandRef>> gCommandMap;
-
-// Slot 99's third argument.
-constexpr int kCreateCommand = 1;
-constexpr char kHostCommandPrefix[] = "sim/";
-constexpr size_t kHostCommandPrefixLength = sizeof kHostCommandPrefix - 1;
-
-TVEKCommandHandlers& HandlersFor(int before) { return before ? gPreHooks : gPostHooks; }
-
-bool IsHeld(int plugin, TVEKCommandRef command) {
-    const auto found = gCommandMap.find(plugin);
-    return found != gCommandMap.end() && found->second.count(command) != 0;
-}
-
-}  // namespace
-
-TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* description) {
-    // Reported, not refused: the host makes the command all the same.
-    if (name && std::strncmp(name, kHostCommandPrefix, kHostCommandPrefixLength) == 0) {
-        TVEKSendError("Plugin is illegally registering a command with the prefix sim/");
-        TVEKLogPluginWarning("It is illegal to register a command starting with sim/");
-    }
-    return gHooks->findCommand(name, description, kCreateCommand);
-}
-
-TVEK_API void TVEKCommandBegin(TVEKCommandRef command) {
-    gCommandMap[gDispatchedPlugin].insert(command);
-    gHooks->commandBegin(command);
-}
-
-TVEK_API void TVEKCommandEnd(TVEKCommandRef command) {
-    const int plugin = gDispatchedPlugin;
-    gHooks->commandEnd(command);
-    gCommandMap[plugin].erase(command);
-}
-
-TVEK_API void TVEKCommandOnce(TVEKCommandRef command) {
-    gHooks->commandBegin(command);
-    gHooks->commandEnd(command);
-}
-
-void TVEKCommandRepeatHook() {
-    if (gCommandMap.empty()) return;
-    // Continuing a command runs its handlers, which may begin and end
-    // commands: walk a copy, and skip what was ended or disabled meanwhile.
-    std::vector<std::pair<int, TVEKCommandRef>> held;
-    for (const auto& [plugin, commands] : gCommandMap)
-        for (TVEKCommandRef command : commands) held.emplace_back(plugin, command);
-    for (const auto& [plugin, command] : held)
-        if (IsHeld(plugin, command) && TVEKIsPluginEnabled(plugin))
-            gHooks->commandContinue(command);
-}
-
-TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
-                                         int before, void* refcon) {
-    // There would be nothing to call when the command runs.
-    if (!handler) return;
-    HandlersFor(before)[command].Add({handler, gDispatchedPlugin, refcon}, before != 0);
-}
-
-TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
-                                           TVEKCommandCallback_f handler, int before,
-                                           void* refcon) {
-    const int owner = gDispatchedPlugin;
-    HandlersFor(before)[command].RemoveFirst([&](const TVEKCommandCB_t& registered) {
-        return registered.callback == handler && registered.owner == owner &&
-               registered.refcon == refcon;
-    });
-}
-
-int TVEKDispatchCommandHook(TVEKCommandRef command, int begin, int end, int before) {
-    TVEKCommandHandlers& hooks = HandlersFor(before);
-    const auto found = hooks.find(command);
-    if (found == hooks.end()) return 1;
-    const int phase = end ? TVEK_COMMAND_END : begin ? TVEK_COMMAND_BEGIN : TVEK_COMMAND_CONTINUE;
-    return found->second.Dispatch(command, phase);
-}
-
-void TVEKCommandCleanupHook(int plugin) {
-    const auto found = gCommandMap.find(plugin);
-    if (found != gCommandMap.end()) {
-        // Taken out first: ending runs handlers, which may begin and end
-        // commands, and what is being ended is no longer held.
-        const std::set<TVEKCommandRef> held = std::move(found->second);
-        gCommandMap.erase(found);
-        for (TVEKCommandRef command : held) gHooks->commandEnd(command);
-    }
-    const auto owned = [plugin](const TVEKCommandCB_t& handler) { return handler.owner == plugin; };
-    for (TVEKCommandHandlers* hooks : {&gPreHooks, &gPostHooks})
-        for (auto& [command, handlers] : *hooks) handlers.RemoveAll(owned);
 }

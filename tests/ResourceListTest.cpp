@@ -1,13 +1,14 @@
 // The resource list on its own: removal while walked, nested walks, walks
-// that end early, and the consistency checks. The list is a header-only
-// template, instantiated here with records of this test and a checks policy
-// that records what the host's assertion handler would receive; nothing of
-// the library itself is used.
+// that end early, additions and moves during walks, handles, and the
+// consistency checks. The list is a header-only template, instantiated here
+// with records of this test and a checks policy that records what the host's
+// assertion handler would receive; nothing of the library itself is used.
 
-#include "../Src/TVEKPrivate.h"
+#include "../Src/TVEKResourceList.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -51,17 +52,42 @@ struct Rec : TVEKResource_t<Rec> {
     static inline Ints freed;
 };
 
-using List = TVEKResourceList<Rec, RecordingChecks>;
+using List = TVEKResourceList<Rec, TVEKHandleKind::kTest, TVEKWalkSees::kAdditions, RecordingChecks>;
+using ExistingOnlyList =
+    TVEKResourceList<Rec, TVEKHandleKind::kTest, TVEKWalkSees::kExistingOnly, RecordingChecks>;
+
+}  // namespace
+
+// The list's and the records' private state, for this test alone.
+struct TVEKResourceListTestAccess {
+    template <typename L> static Rec* Head(const L& list) { return list.head_; }
+    template <typename L> static void SetHead(L& list, Rec* r) { list.head_ = r; }
+    template <typename L> static Rec* DeadList(const L& list) { return list.dead_list; }
+    template <typename L> static void SetDeadList(L& list, Rec* r) { list.dead_list = r; }
+    template <typename L> static int& InIterate(L& list) { return list.in_iterate; }
+    template <typename L> static bool HasDead(const L& list) { return list.has_dead; }
+    template <typename L> static void BeginIterate(L& list) { list.BeginIterate(); }
+    template <typename L> static void EndIterate(L& list) { list.EndIterate(); }
+    static Rec*& Next(Rec& r) { return r.next; }
+    static Rec*& Prev(Rec& r) { return r.prev; }
+    static Rec* NextDead(const Rec& r) { return r.next_dead; }
+    static void SetDead(Rec& r, bool dead) { r.dead = dead; }
+};
+
+namespace {
+
+using Access = TVEKResourceListTestAccess;
 
 // The ids along the links, not through a walk.
-Ints Linked(const List& list) {
+template <typename L>
+Ints Linked(const L& list) {
     Ints ids;
-    for (const Rec* r = list.head; r; r = r->next) ids.push_back(r->id);
+    for (Rec* r = Access::Head(list); r; r = r->get_next()) ids.push_back(r->id);
     return ids;
 }
 Ints DeadChain(const List& list) {
     Ints ids;
-    for (const Rec* r = list.dead_list; r; r = r->next_dead) ids.push_back(r->id);
+    for (const Rec* r = Access::DeadList(list); r; r = Access::NextDead(*r)) ids.push_back(r->id);
     return ids;
 }
 
@@ -76,7 +102,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(FailedConditions(), Texts{});
-        while (list_.head) list_.Remove(list_.head);
+        while (Rec* head = Access::Head(list_)) list_.Remove(head);
     }
     Rec* Add(int id) {
         Rec* r = new Rec(id);
@@ -101,7 +127,7 @@ protected:
 
 TEST_F(ResourceList, NewRecordsGoToTheHead) {
     EXPECT_EQ(Linked(list_), (Ints{3, 2, 1}));
-    EXPECT_EQ(list_.head->get_prev(), nullptr);
+    EXPECT_EQ(Access::Head(list_)->get_prev(), nullptr);
     EXPECT_EQ(R(1).get_next(), nullptr);
 }
 
@@ -112,14 +138,14 @@ TEST_F(ResourceList, RecordRemovingItselfStaysLinkedUntilTheWalkEnds) {
         EXPECT_TRUE(r.is_dead());
         EXPECT_EQ(Linked(list_), (Ints{3, 2, 1}));
         EXPECT_EQ(DeadChain(list_), Ints{2});
-        EXPECT_TRUE(list_.has_dead);
+        EXPECT_TRUE(Access::HasDead(list_));
     });
     EXPECT_EQ(visited, (Ints{3, 2, 1})) << "the walk goes on past it";
     EXPECT_EQ(Rec::freed, Ints{2});
     EXPECT_EQ(Linked(list_), (Ints{3, 1}));
-    EXPECT_EQ(list_.dead_list, nullptr);
-    EXPECT_FALSE(list_.has_dead);
-    EXPECT_EQ(list_.in_iterate, 0);
+    EXPECT_EQ(Access::DeadList(list_), nullptr);
+    EXPECT_FALSE(Access::HasDead(list_));
+    EXPECT_EQ(Access::InIterate(list_), 0);
 }
 
 TEST_F(ResourceList, RecordRemovedAheadOfTheWalkIsSkipped) {
@@ -148,13 +174,13 @@ TEST_F(ResourceList, NestedWalksFreeOnlyAtTheOutermostEnd) {
             inner.push_back(s->id);
             if (s->id == 2) list_.Remove(s);
         }
-        EXPECT_EQ(list_.in_iterate, 1);
+        EXPECT_EQ(Access::InIterate(list_), 1);
         EXPECT_EQ(Rec::freed, Ints{}) << "the inner end frees nothing";
-        EXPECT_EQ(list_.Find(&R(2)), &R(2)) << "a lookup still finds the dead record";
+        EXPECT_EQ(list_.Find(R(2).handle()), &R(2)) << "a lookup still finds the dead record";
+        EXPECT_EQ(list_.FindLive(R(2).handle()), nullptr);
     });
     EXPECT_EQ(inner, (Ints{3, 2, 1}));
     EXPECT_EQ(Rec::freed, Ints{2});
-    EXPECT_EQ(list_.Find(records_[1]), nullptr);
 }
 
 TEST_F(ResourceList, DeadRecordsAreFreedLatestRemovalFirst) {
@@ -198,24 +224,40 @@ TEST_F(ResourceList, AllRecordsIncludesDeadOnes) {
 }
 
 TEST_F(ResourceList, RemovalWithoutAWalkFreesAtOnce) {
-    const void* handle = &R(2);
+    const void* handle = R(2).handle();
     list_.Remove(&R(2));
     EXPECT_EQ(Rec::freed, Ints{2});
     EXPECT_EQ(Linked(list_), (Ints{3, 1}));
     EXPECT_EQ(list_.Find(handle), nullptr);
-    EXPECT_FALSE(list_.has_dead);
+    EXPECT_FALSE(Access::HasDead(list_));
     list_.Remove(&R(3));  // the head
     list_.Remove(&R(1));  // the last one
-    EXPECT_EQ(list_.head, nullptr);
+    EXPECT_EQ(Access::Head(list_), nullptr);
 }
 
-TEST_F(ResourceList, LookupComparesAddressesOnly) {
+TEST_F(ResourceList, LookupFindsIssuedHandlesOnlyAndNeverReadsThroughOne) {
     int local = 0;
-    EXPECT_EQ(list_.Find(&R(1)), &R(1));
-    EXPECT_EQ(list_.Find(nullptr), nullptr);
-    EXPECT_EQ(list_.Find(&local), nullptr);
-    EXPECT_EQ(list_.Find(reinterpret_cast<const void*>(0x10)), nullptr);
-    EXPECT_EQ(list_.in_iterate, 0);
+    const auto h1 = reinterpret_cast<std::uintptr_t>(R(1).handle());
+    EXPECT_EQ(list_.Find(R(1).handle()), &R(1));
+    EXPECT_NE(R(1).handle(), static_cast<void*>(&R(1))) << "a handle is not the record's address";
+    for (const void* bad : {static_cast<const void*>(nullptr), static_cast<const void*>(&local),
+                            static_cast<const void*>(&R(1)),
+                            reinterpret_cast<const void*>(0x10),
+                            reinterpret_cast<const void*>(h1 + 1),
+                            reinterpret_cast<const void*>(h1 + 8),
+                            reinterpret_cast<const void*>(h1 + (std::uintptr_t{100} << 32)),
+                            reinterpret_cast<const void*>(h1 ^ (std::uintptr_t{1} << 56))})
+        EXPECT_EQ(list_.Find(bad), nullptr) << bad;
+    EXPECT_EQ(Access::InIterate(list_), 0);
+}
+
+TEST_F(ResourceList, AFreedRecordsHandleNeverFindsTheRecordThatTakesItsSlot) {
+    const void* old = R(2).handle();
+    list_.Remove(&R(2));
+    Rec* newer = Add(4);  // reuses the freed slot
+    EXPECT_EQ(list_.Find(old), nullptr);
+    EXPECT_EQ(list_.Find(newer->handle()), newer);
+    EXPECT_NE(newer->handle(), old);
 }
 
 // The walk ends with its scope, however the scope is left.
@@ -228,7 +270,7 @@ TEST_F(ResourceList, WalkEndsOnEarlyReturnAndOnException) {
         return nullptr;
     };
     findAndRemove(2);
-    EXPECT_EQ(list_.in_iterate, 0);
+    EXPECT_EQ(Access::InIterate(list_), 0);
     EXPECT_EQ(Rec::freed, (Ints{2, 3}));
 
     EXPECT_THROW(WalkLive([&](Rec& r) {
@@ -236,43 +278,201 @@ TEST_F(ResourceList, WalkEndsOnEarlyReturnAndOnException) {
                      throw std::runtime_error("callback failed");
                  }),
                  std::runtime_error);
-    EXPECT_EQ(list_.in_iterate, 0);
+    EXPECT_EQ(Access::InIterate(list_), 0);
     EXPECT_EQ(Rec::freed, (Ints{2, 3, 1}));
-    EXPECT_EQ(list_.head, nullptr);
+    EXPECT_EQ(Access::Head(list_), nullptr);
 }
 
-// The hot keys' way: the core of removal with the list's own bookkeeping.
-TEST_F(ResourceList, KillResourceIsTheCoreOfRemoval) {
-    auto kill = [&](Rec& r) {
-        list_.Validate();
-        const bool iterating = list_.in_iterate != 0;
-        TVEKResource_t<Rec>::TVEKKillResource(list_.head, list_.dead_list, &r, iterating);
-        if (iterating) list_.has_dead = true;
-        list_.Validate();
-    };
-    WalkLive([&](Rec& r) {
-        if (r.id == 3) kill(R(2));
-    });
+// A pin keeps records readable across a call out, as a walk does.
+TEST_F(ResourceList, APinDefersFreeingLikeAWalk) {
+    {
+        const auto pin = list_.PinRecords();
+        list_.Remove(&R(2));
+        EXPECT_EQ(Rec::freed, Ints{});
+        EXPECT_TRUE(R(2).is_dead());
+        EXPECT_EQ(list_.Find(R(2).handle()), &R(2));
+    }
     EXPECT_EQ(Rec::freed, Ints{2});
-    kill(R(3));
-    EXPECT_EQ(Rec::freed, (Ints{2, 3}));
-    EXPECT_EQ(Linked(list_), Ints{1});
+    list_.Remove(&R(3));
+    EXPECT_EQ(Rec::freed, (Ints{2, 3})) << "without a pin, at once";
+}
+
+// ---- Changes made by nested walks -------------------------------------------------
+
+// An inner walk, started from the outer walk's callback at record 2, removes
+// the outer walk's current record, its next or its previous one: the outer
+// walk goes on as if the record had been removed from its own callback.
+struct NestedRemoval {
+    const char* name;
+    int removed;
+    Ints outer;  // what the outer walk visits
+};
+void PrintTo(const NestedRemoval& c, std::ostream* out) { *out << c.name; }
+
+class NestedRemovalTest : public ResourceList, public testing::WithParamInterface<NestedRemoval> {};
+
+TEST_P(NestedRemovalTest, TheOuterWalkStepsPastTheRemovedRecord) {
+    Ints inner;
+    const Ints outer = WalkLive([&](Rec& r) {
+        if (r.id != 2) return;
+        for (Rec* s : list_.LiveRecords()) {
+            inner.push_back(s->id);
+            if (s->id == GetParam().removed) list_.Remove(s);
+        }
+    });
+    EXPECT_EQ(inner, (Ints{3, 2, 1}));
+    EXPECT_EQ(outer, GetParam().outer);
+    EXPECT_EQ(Rec::freed, Ints{GetParam().removed}) << "freed by the outer walk's end";
+    Ints left{3, 2, 1};
+    std::erase(left, GetParam().removed);
+    EXPECT_EQ(Linked(list_), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NestedRemovalTest,
+                         testing::Values(NestedRemoval{"Current", 2, {3, 2, 1}},
+                                         NestedRemoval{"Next", 1, {3, 2}},
+                                         NestedRemoval{"Previous", 3, {3, 2, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Additions and moves during a walk ------------------------------------------------
+
+TEST_F(ResourceList, ARecordAddedAtTheBackDuringAForwardWalkIsReached) {
+    const Ints visited = WalkLive([&](Rec& r) {
+        if (r.id != 3) return;
+        Rec* back = new Rec(4);
+        list_.AddAtBack(back);
+    });
+    EXPECT_EQ(visited, (Ints{3, 2, 1, 4}));
+}
+
+TEST(ResourceListExistingOnly, NoWalkReachesARecordAddedAfterItBegan) {
+    RecordingChecks::failures.clear();
+    Rec::freed.clear();
+    ExistingOnlyList list;
+    for (int id = 1; id <= 3; ++id) list.AddAtBack(new Rec(id));  // 1, 2, 3
+    Ints outer, inner;
+    for (Rec* r : list.LiveRecords()) {
+        outer.push_back(r->id);
+        if (r->id == 1) {
+            list.AddAtBack(new Rec(4));
+            list.Add(new Rec(5));
+            // A walk begun after the additions sees them.
+            for (Rec* s : list.LiveRecords()) inner.push_back(s->id);
+        }
+    }
+    EXPECT_EQ(outer, (Ints{1, 2, 3}));
+    EXPECT_EQ(inner, (Ints{5, 1, 2, 3, 4}));
+    Ints next;
+    for (Rec* r : list.LiveRecordsBackward()) next.push_back(r->id);
+    EXPECT_EQ(next, (Ints{4, 3, 2, 1, 5})) << "the next walk reaches them";
+    while (Rec* head = Access::Head(list)) list.Remove(head);
+    EXPECT_EQ(FailedConditions(), Texts{});
+}
+
+TEST_F(ResourceList, AddBeforeKeepsAnOrderOfTheListsOwn) {
+    list_.AddBefore(new Rec(4), &R(2));     // 3, 4, 2, 1
+    list_.AddBefore(new Rec(5), nullptr);   // at the back
+    list_.AddBefore(new Rec(6), &R(3));     // at the head
+    EXPECT_EQ(Linked(list_), (Ints{6, 3, 4, 2, 1, 5}));
+    Ints backward;
+    for (Rec* r : list_.LiveRecordsBackward()) backward.push_back(r->id);
+    EXPECT_EQ(backward, (Ints{5, 1, 2, 4, 3, 6}));
+}
+
+// The window list's rule: a move to the front relinks at once, so a forward
+// walk standing on the moved record meets the records in front of it again,
+// and a backward walk standing on it goes on with nothing.
+TEST_F(ResourceList, MoveToFrontDuringAForwardWalkRelinksAtOnce) {
+    const Ints visited = WalkLive([&](Rec& r) {
+        if (r.id == 2 && Access::Head(list_) != &r) list_.MoveToFront(&r);
+    });
+    EXPECT_EQ(visited, (Ints{3, 2, 3, 1})) << "3 met again after the move";
+    EXPECT_EQ(Linked(list_), (Ints{2, 3, 1}));
+}
+
+TEST_F(ResourceList, MoveToFrontOfARecordAheadOfAForwardWalkIsNotMetAgain) {
+    const Ints visited = WalkLive([&](Rec& r) {
+        if (r.id == 3) list_.MoveToFront(&R(1));
+    });
+    EXPECT_EQ(visited, (Ints{3, 2})) << "1 now stands behind the walk";
+    EXPECT_EQ(Linked(list_), (Ints{1, 3, 2}));
+}
+
+TEST_F(ResourceList, MoveToFrontDuringABackwardWalkEndsItAtTheMovedRecord) {
+    Ints visited;
+    for (Rec* r : list_.LiveRecordsBackward()) {
+        visited.push_back(r->id);
+        if (r->id == 2) list_.MoveToFront(r);
+    }
+    EXPECT_EQ(visited, (Ints{1, 2}));
+    EXPECT_EQ(Linked(list_), (Ints{2, 3, 1}));
+    list_.Validate();
+}
+
+// ---- The handle registry ------------------------------------------------------------------
+
+}  // namespace
+
+struct TVEKHandleRegistryTestAccess {
+    template <typename R>
+    static void AgeSlot(R& registry, std::uint32_t slot, std::uint32_t generation) {
+        registry.slots_[slot].generation = generation;
+    }
+};
+
+namespace {
+
+TEST(HandleRegistry, ASlotWhoseGenerationWouldWrapIsNeverHandedOutAgain) {
+    using Registry = TVEKHandleRegistry<int, TVEKHandleKind::kTest>;
+    Registry registry;
+    int a = 1, b = 2, c = 3;
+    void* first = registry.Issue(&a);
+    ASSERT_NE(first, nullptr);
+    TVEKHandleRegistryTestAccess::AgeSlot(registry, 0, UINT32_MAX);
+    void* aged = registry.Issue(&b);  // a second slot: the first is taken
+    ASSERT_NE(aged, nullptr);
+    EXPECT_EQ(registry.Find(first), nullptr) << "the aged slot no longer matches";
+    registry.Retire(aged);
+    registry.Retire(first);  // not found: nothing happens
+    // Slot 0 holds the last generation now and is retired when freed.
+    TVEKHandleRegistryTestAccess::AgeSlot(registry, 0, UINT32_MAX);
+    void* last = registry.Issue(&c);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(registry.Find(last), &c);
+    registry.Retire(last);
+    std::vector<void*> later;
+    for (int i = 0; i < 4; ++i) later.push_back(registry.Issue(&a));
+    for (void* handle : later) {
+        EXPECT_NE(handle, last);
+        EXPECT_EQ(registry.Find(last), nullptr);
+    }
+}
+
+TEST(HandleRegistry, HandlesOfAnotherKindAreNotFound) {
+    TVEKHandleRegistry<int, TVEKHandleKind::kTest> tests;
+    TVEKHandleRegistry<int, TVEKHandleKind::kWindow> windows;
+    int a = 1;
+    void* test = tests.Issue(&a);
+    void* window = windows.Issue(&a);
+    EXPECT_EQ(tests.Find(window), nullptr);
+    EXPECT_EQ(windows.Find(test), nullptr);
+    EXPECT_EQ(tests.Find(test), &a);
 }
 
 // ---- Consistency checks ------------------------------------------------------------
 
 TEST_F(ResourceList, UnbalancedWalksAreReportedAndHarmless) {
-    list_.EndIterate();
-    EXPECT_EQ(list_.in_iterate, 0);
-    list_.in_iterate = -2;
-    list_.BeginIterate();
+    Access::EndIterate(list_);
+    EXPECT_EQ(Access::InIterate(list_), 0);
+    Access::InIterate(list_) = -2;
+    Access::BeginIterate(list_);
     EXPECT_EQ(FailedConditions(), (Texts{"in_iterate > 0", "in_iterate >= 0"}));
-    list_.in_iterate = 0;
+    Access::InIterate(list_) = 0;
 
     RecordingChecks::failures.clear();
     RecordingChecks::handler = false;
-    list_.EndIterate();
-    EXPECT_EQ(list_.in_iterate, 0);
+    Access::EndIterate(list_);
+    EXPECT_EQ(Access::InIterate(list_), 0);
     EXPECT_EQ(FailedConditions(), Texts{}) << "no handler, no check";
 }
 
@@ -305,7 +505,7 @@ protected:
         for (Rec* r : records_) delete r;  // the links can no longer be trusted
     }
     void Break() {
-        outsider_.dead = true;
+        Access::SetDead(outsider_, true);
         GetParam().apply(list_, [this](int id) -> Rec& { return *records_[id - 1]; }, outsider_);
     }
     List list_;
@@ -320,7 +520,7 @@ TEST_P(BrokenList, IsReportedWithTheConditionTextFileAndLine) {
     list_.Validate();
     EXPECT_EQ(FailedConditions(), GetParam().reports);
     for (const Failure& f : RecordingChecks::failures) {
-        EXPECT_TRUE(f.file.ends_with("Src/TVEKPrivate.h")) << f.file;
+        EXPECT_TRUE(f.file.ends_with("Src/TVEKResourceList.h")) << f.file;
         EXPECT_GT(f.line, 0);
     }
 }
@@ -337,10 +537,11 @@ TEST(ResourceListWithoutHandler, ValidateReadsNothing) {
     RecordingChecks::handler = false;
     RecordingChecks::failures.clear();
     List list;
-    list.head = reinterpret_cast<Rec*>(0x10);
+    Access::SetHead(list, reinterpret_cast<Rec*>(0x10));
     list.Validate();
-    list.BeginIterate();
-    list.EndIterate();
+    Access::BeginIterate(list);
+    Access::EndIterate(list);
+    Access::SetHead(list, nullptr);
     EXPECT_EQ(FailedConditions(), Texts{});
 }
 
@@ -348,13 +549,16 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, BrokenList,
     testing::Values(
         Damage{"HeadWithAPredecessor",
-               [](List&, auto r, Rec&) { r(3).prev = &r(1); }, {kInv1, kInv2}},
-        Damage{"BrokenBackLink", [](List&, auto r, Rec&) { r(1).prev = &r(3); }, {kInv3, kInv2}},
-        Damage{"DeadButNotChained", [](List&, auto r, Rec&) { r(2).dead = true; }, {kInv4}},
+               [](List&, auto r, Rec&) { Access::Prev(r(3)) = &r(1); }, {kInv1, kInv2}},
+        Damage{"BrokenBackLink",
+               [](List&, auto r, Rec&) { Access::Prev(r(1)) = &r(3); }, {kInv3, kInv2}},
+        Damage{"DeadButNotChained",
+               [](List&, auto r, Rec&) { Access::SetDead(r(2), true); }, {kInv4}},
         Damage{"ChainedButNotDead",
-               [](List& list, auto r, Rec&) { list.dead_list = &r(2); }, {kInv4, kInv5}},
+               [](List& list, auto r, Rec&) { Access::SetDeadList(list, &r(2)); }, {kInv4, kInv5}},
         Damage{"ChainedButNotLinked",
-               [](List& list, auto, Rec& outsider) { list.dead_list = &outsider; }, {kInv6}}),
+               [](List& list, auto, Rec& outsider) { Access::SetDeadList(list, &outsider); },
+               {kInv6}}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,8 +3,8 @@
  * the simulator: writing to the simulator's log, asking for its folders,
  * splitting a path, listing a folder page by page, versions and language,
  * looking up a simulator function or command by name, loading and saving
- * data files, and emulating key presses. Commands can also be made, run and
- * handled: a plugin's handlers run before or after the simulator's own.
+ * data files, and emulating key presses. Commands (TVEKCommands.h, included
+ * here) can also be made, run and handled.
  *
  * Paths: a plugin that has not enabled the native-paths feature gets and
  * gives paths in the classic form; one that has gets them as the simulator
@@ -14,6 +14,7 @@
 #ifndef TVEK_UTILITIES_H
 #define TVEK_UTILITIES_H
 
+#include "TVEKCommands.h"
 #include "TVEKDefs.h"
 
 TVEK_BEGIN_DECLS
@@ -79,61 +80,7 @@ TVEK_API int TVEKGetLanguage(void);
    for a name it does not offer. */
 TVEK_API void* TVEKFindSymbol(const char* name);
 
-/* ---- Commands and keys ---------------------------------------------------------- */
-
-/* A simulator command; null when there is no command of that name. */
-typedef void* TVEKCommandRef;
-TVEK_API TVEKCommandRef TVEKFindCommand(const char* name);
-
-/* Commands are the simulator's named actions (key bindings, buttons): each
-   begins, continues on every frame while it is held, and ends. Their handles
-   belong to the simulator: compare them, never free them. */
-
-/* Makes a new command; description is what the simulator shows the user. For
-   a name that it already has, the simulator decides what it returns. Names
-   beginning with "sim/" are the simulator's own: making one is reported to
-   the error callback and to the log, and done all the same. */
-TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* description);
-
-/* Begins the command as if its key went down and stays down: the simulator
-   continues it on every frame until this plugin calls TVEKCommandEnd for it,
-   or until this plugin is unloaded, which ends it. It is not continued while
-   this plugin is disabled. Beginning a held command again changes nothing. */
-TVEK_API void TVEKCommandBegin(TVEKCommandRef command);
-/* Ends the command. The simulator is told even if this plugin never began it. */
-TVEK_API void TVEKCommandEnd(TVEKCommandRef command);
-/* Begins and at once ends the command: one press, no continuation. */
-TVEK_API void TVEKCommandOnce(TVEKCommandRef command);
-
-/* The phase a handler is called in. */
-typedef int TVEKCommandPhase;
-#define TVEK_COMMAND_BEGIN 0    /* the command begins */
-#define TVEK_COMMAND_CONTINUE 1 /* once per frame while it is held */
-#define TVEK_COMMAND_END 2      /* the command ends */
-
-/* A command handler, called with the handle it was registered for and its
-   refcon. Return 1 to let the command go on to the next handlers (and, from
-   a "before" handler, to the simulator's own handling and the "after"
-   handlers), 0 to stop it there. It is called only while its plugin is
-   enabled. */
-typedef int (*TVEKCommandCallback_f)(TVEKCommandRef command, TVEKCommandPhase phase,
-                                     void* refcon);
-
-/* Adds a handler to the command: before != 0 runs it ahead of the simulator's
-   own handling, before == 0 after it. "Before" handlers run newest first,
-   "after" handlers oldest first. Registering the same handler twice makes it
-   run twice; a null handler is ignored. */
-TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
-                                         int before, void* refcon);
-/* Removes one registration of this plugin with the same command, handler,
-   before flag and refcon (of two such, the one that runs first); without one
-   nothing happens. A handler may unregister itself or others while the
-   command is being handled: a removed handler is not called again, and one
-   registered meanwhile is first called the next time the command is handled.
-   When a plugin is unloaded, its handlers go with it. */
-TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
-                                           TVEKCommandCallback_f handler, int before,
-                                           void* refcon);
+/* ---- Keys ----------------------------------------------------------------------- */
 
 /* Emulates a key press: keyType says how key is to be read (the simulator's
    key-event kinds), key is the key's code. */
