@@ -36,7 +36,7 @@ protected:
         // Loose libraries of an aircraft's plugins folder are never loaded.
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/loose.tvk");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     }
 
     std::string AircraftFolder() const { return env_.sim.Root() + "Aircraft/C1/plugins"; }

@@ -90,7 +90,7 @@ protected:
     void SetUp() override {
         env.AddPlugin("plain", "a.tvk");
         env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     }
     // The plugin takes the camera from inside its own code.
     void Take(int plugin, Controller& controller, int duration) {

@@ -87,7 +87,7 @@ protected:
         g_seen.clear();
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         command_ = TVEKFindCommand("tvek/test/command");
         env_.host.ClearCalls();
     }
@@ -132,7 +132,7 @@ TEST(CommandCreate, HostCommandPrefixIsReportedTwiceAndTheCommandMadeAllTheSame)
     SimHost env;
     env.AddPlugin("errcb", "a.tvk");  // an error callback that logs
     env.AddPlugin("plain", "b.tvk");  // none
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     const std::string error =
         "fx a.tvk: error Plugin is illegally registering a command with the prefix sim/";
@@ -170,7 +170,7 @@ TEST(CommandCreate, HostCommandPrefixIsReportedTwiceAndTheCommandMadeAllTheSame)
 
 TEST(CommandCreate, FindAsksTheHostWithoutDescriptionAndReturnsItsAnswer) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.ClearCalls();
     TVEKCommandRef found = TVEKFindCommand("sim/flight_controls/flaps_down");
     EXPECT_EQ(env.host.Calls(),

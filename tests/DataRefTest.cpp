@@ -137,7 +137,7 @@ class DataRefs : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"a.tvk", "b.tvk", "c.tvk"}) env_.AddPlugin("plain", name);
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         for (int id = 1; id <= 3; ++id)
             ASSERT_TRUE(RunAs(id, [] { TVEKSetErrorCallback(&Error); }).ran);
         s_errors.clear();
@@ -502,7 +502,7 @@ TEST(DataRefCleanup, UnloadingGivesUpThePluginsDatarefsAndSubscriptionsOnly) {
     env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
     Seen reads, writes;
     TVEKDataRef host = Publish("test/host", TVEK_TYPE_INT, 1, &reads, &writes);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);  // the user's aircraft is loaded: its plugin is 2
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);
 
@@ -573,7 +573,7 @@ TEST(BuildString, IsWrittenAtStartUpBeforeAnyPluginLoads) {
         if (writesBeforeLoading == 99 && call.slot == TVEK_STANDIN_SLOT(debugString))
             writesBeforeLoading = seen.size();
     });
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(writesBeforeLoading, 1u) << "written before the first log line of loading";
@@ -592,7 +592,7 @@ TEST(BuildString, IsWrittenAtStartUpBeforeAnyPluginLoads) {
 TEST(BuildString, AHostWithoutTheDatarefStartsAllTheSame) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    EXPECT_EQ(env.host.Initialize(), 20);
+    EXPECT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKFindDataRef("sim/version/tvek_build_string"), nullptr);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 1);
 }
@@ -600,7 +600,7 @@ TEST(BuildString, AHostWithoutTheDatarefStartsAllTheSame) {
 TEST(BuildString, TheStandInPublishesTheHostsDatarefsOnRequest) {
     SimHost env;
     env.host.PublishHostDataRefs();
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(env.host.DataRefWrites(),
               Texts{"sim/version/tvek_build_string = \"" + env.host.BuildString() + "\""});
     EXPECT_EQ(env.host.BuildString().size(), 20u);

@@ -39,7 +39,7 @@ protected:
         gReports.clear();
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     }
     int ValueOf(int plugin, const char* feature) {
         int value = -99;
@@ -180,7 +180,7 @@ TEST_F(Features, TheHostRecordHasItsOwnCallback) {
 TEST(ErrorCallback, PluginCallbackReceivesTheMessage) {
     SimHost env;
     env.AddPlugin("errcb", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     size_t at = env.host.Log().size();
     RunAs(1, [] { TVEKIsFeatureEnabled("bad"); });
     EXPECT_EQ(env.host.Log().substr(at), "fx a.tvk: error " + std::string(kIllegalName) + "\n");
@@ -188,7 +188,7 @@ TEST(ErrorCallback, PluginCallbackReceivesTheMessage) {
 
 TEST(EmptyTableFeatures, OperationsOnTheCurrentPluginAreHarmless) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.Shutdown();
     EXPECT_EQ(TVEKIsFeatureEnabled("TVEK_USE_NATIVE_PATHS"), 0);
     TVEKEnableFeature("TVEK_USE_NATIVE_PATHS", 1);

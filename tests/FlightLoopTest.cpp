@@ -107,7 +107,7 @@ protected:
         gReports.clear();
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         for (int plugin : {kA, kB}) AsPlugin(plugin, [] { TVEKSetErrorCallback(CollectError); });
     }
     void TearDown() override {
@@ -536,7 +536,7 @@ TEST(FlightLoopsWithoutAssertionHandler, WorkTheSame) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.host.Hooks().assertionHandler = nullptr;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     Loop keep{"keep"}, self{"self"};
     keep.next = self.next = -1.0f;
     self.action = [&] { TVEKUnregisterFlightLoopCallback(LoopCallback, &self); };

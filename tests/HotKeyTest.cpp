@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     }
     void TearDown() override {
         EXPECT_TRUE(env_.host.CallsTo(kSlotAssert).empty()) << "a consistency check failed";

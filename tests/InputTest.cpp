@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         env_.host.ClearCalls();
     }
     void TearDown() override {

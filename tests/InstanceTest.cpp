@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         env_.host.ClearCalls();
         mark_ = env_.host.Log().size();
     }
@@ -304,7 +304,7 @@ TEST(InstancesOfAPlugin, MadeDuringItsStartAreItsOwnAlsoWhenItRefusesToBeEnabled
     env.AddPlugin("instatstart", "i.tvk");
     env.host.SetResult(kSlotCreate, 0x6000);
     env.host.SetResult(kSlotLoadObject, 0x5000);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 0);
     env.host.Shutdown();
     EXPECT_EQ(Trace(env.host),

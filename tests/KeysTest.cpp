@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         env.AddPlugin("plain", "a.tvk");
         env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
         env.host.ClearCalls();
     }
     // One frame's start: the event that repeats the held buttons.
@@ -64,7 +64,7 @@ TEST(KeyEmulation, KeyPressAndKeystrokeReachTheirSlotsUnchanged) {
     SimHost env;
     env.host.Hooks().simulateKeyPress = reinterpret_cast<TVEKHostPassThrough_f>(&ProbeKeyPress);
     env.host.Hooks().commandKeyStroke = reinterpret_cast<TVEKHostPassThrough_f>(&ProbeKeyStroke);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     TVEKSimulateKeyPress(-3, 0x7fffffff);
     EXPECT_EQ(gKeyProbe.args, (std::vector<std::intptr_t>{33, -3, 0x7fffffff}));
@@ -109,7 +109,7 @@ class HeldButtons : public testing::TestWithParam<HeldCase> {};
 
 TEST_P(HeldButtons, EachFrameRepeatsTheHeldButtonsInPressOrder) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const HeldCase& c = GetParam();
     for (int action : c.actions) {
         if (action > 0) TVEKCommandButtonPress(action);

@@ -154,7 +154,7 @@ protected:
         gEvents.clear();
         env.AddPlugin("plain", "a.tvk");
         env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     }
 
     TVEKMapLayerID Create(int plugin, TestLayer& t, const Callbacks& c = {}) {
@@ -602,7 +602,7 @@ protected:
         env.AddPlugin("plain", "main.tvk");
         env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
         env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
         TVEKEventHook(3, 0, 1.0f);
         ASSERT_EQ(TVEKCountPlugins(), 3);
     }

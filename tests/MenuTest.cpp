@@ -72,7 +72,7 @@ protected:
         gDuringPick = nullptr;
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         for (int plugin : {1, 2}) ASSERT_TRUE(As(plugin, [] { TVEKSetErrorCallback(CollectError); }));
         plugins_ = TVEKFindPluginsMenu();
         ASSERT_NE(plugins_, nullptr);
@@ -145,7 +145,7 @@ protected:
 TEST(HostMenus, AircraftMenuThenPluginsMenuAreMadeBeforeAnyPluginStarts) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     Strings order;
     for (const auto& call : env.host.Calls()) {
         if (call.slot == kSlotCreateMenu) order.push_back(call.args);
@@ -645,7 +645,7 @@ TEST(SmallHostTable, DestroyLeavesTheHostMenuButUnloadingDestroysIt) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.host.Hooks().size = 920;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKMenuID kept = nullptr;
     ASSERT_TRUE(RunAs(1, [&] {
                     const TVEKMenuID gone = TVEKCreateMenu("Gone", nullptr, 0, nullptr, nullptr);
@@ -679,7 +679,7 @@ protected:
         env_.AddPlugin("plain", "%s%n%x.tvk");  // a name that is no format
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         TVEKEventHook(3, 0, 1.0f);
         ASSERT_EQ(TVEKCountPlugins(), 4);
         ASSERT_EQ(InfoOf(3).name, "Alpha/lin_x64/Alpha.tvk");

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         env_.host.ClearCalls();
         mark_ = env_.host.Log().size();
     }

@@ -132,7 +132,7 @@ class PassThroughTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host_.SetSystemPath(sim_.Root());
-        ASSERT_EQ(host_.Initialize(), 20);
+        ASSERT_EQ(host_.Initialize(), TVEK_INITIALIZED);
         saved_ = host_.Hooks();
         initialized_ = true;
     }

@@ -92,7 +92,7 @@ protected:
         env.AddPlugin("plain", "b.tvk");
         env.AddPlugin("errcb", "c.tvk");  // reports misuse to its log lines
         env.host.PublishHostDataRefs();
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     }
     static void As(int plugin, const std::function<void()>& code) {
         ASSERT_TRUE(RunAs(plugin, code).ran) << "plugin " << plugin;
@@ -526,7 +526,7 @@ TEST_P(ReinitUsersPlane, NeedsTheOwnerAndACompleteTable) {
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
     env.host.Hooks().size = c.size;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_TRUE(RunAs(1, [] {
                     EXPECT_EQ(TVEKAcquirePlanes(nullptr, nullptr, nullptr), 1);
                 }).ran);
@@ -577,7 +577,7 @@ protected:
         env.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
         env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
         env.host.PublishHostDataRefs();
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
         LoadAircraft();
     }
     void LoadAircraft() {

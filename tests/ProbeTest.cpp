@@ -32,7 +32,7 @@ class Probes : public testing::Test {
 protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         env_.host.ClearCalls();
     }
 
@@ -173,7 +173,7 @@ TEST(ProbeCleanup, UnloadingAPluginFreesItsProbesNumbersAndOnlyThose) {
     env.AddPlugin("plain", "main.tvk");
     env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
     env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);
 
@@ -204,7 +204,7 @@ TEST(ProbeCleanup, UnloadingAPluginFreesItsProbesNumbersAndOnlyThose) {
 
 TEST(MagneticVariation, ReachesItsSlotAsTwoFloatsAndReturnsTheHostsFloat) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.SetFloatResult(TVEK_STANDIN_SLOT(getMagneticVariation), -3.5f);
     env.host.ClearCalls();
     EXPECT_EQ(TVEKGetMagneticVariation(47.25, -122.5), -3.5f);

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("fixed", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     }
     SimHost env_;
 };
@@ -194,7 +194,7 @@ TEST(Dispatch, BroadcastReachesHostThenEnabledReceiversInIdOrder) {
     env.AddPlugin("plain", "b.tvk");    // 2, disabled below
     env.AddPlugin("minimal", "c.tvk");  // 3, no message entry point
     env.AddPlugin("plain", "d.tvk");    // 4
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKDisablePlugin(2);
     size_t before = env.host.Log().size();
     int hostBefore = static_cast<int>(env.host.Messages().size());
@@ -220,7 +220,7 @@ TEST(Dispatch, BroadcastReachesHostThenEnabledReceiversInIdOrder) {
 TEST(Dispatch, MinimalPluginIsEnabledButReceivesNothing) {
     SimHost env;
     env.AddPlugin("minimal", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 1);
     EXPECT_FALSE(RunAs(1, [] {}).ran);
 }
@@ -230,7 +230,7 @@ TEST(Dispatch, MinimalPluginIsEnabledButReceivesNothing) {
 TEST(EmptyTable, AfterShutdownEveryQueryIsHarmless) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.Shutdown();
     size_t messages = env.host.Messages().size();
 

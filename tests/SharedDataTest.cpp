@@ -41,7 +41,7 @@ class SharedData : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"a.tvk", "b.tvk", "c.tvk"}) env_.AddPlugin("plain", name);
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         g_told.clear();
     }
 

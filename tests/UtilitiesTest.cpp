@@ -25,7 +25,7 @@ class UtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host_.SetSystemPath(sim_.Root());
-        ASSERT_EQ(host_.Initialize(), 20);
+        ASSERT_EQ(host_.Initialize(), TVEK_INITIALIZED);
         host_.ClearCalls();
     }
     void TearDown() override { host_.Shutdown(); }

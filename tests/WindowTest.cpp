@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         env_.AddPlugin("refusable", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         env_.host.ClearCalls();
     }
     void TearDown() override {
