@@ -81,13 +81,11 @@ Dispatched Dispatch(TVEKCommandRef command, int before, int begin = 1, int end =
 }
 
 // Two plugins, 1 and 2, both enabled, and one command of the host.
-class CommandTest : public ::testing::Test {
+class CommandTest : public LibraryTest {
 protected:
     void SetUp() override {
         g_seen.clear();
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         command_ = TVEKFindCommand("tvek/test/command");
         env_.host.ClearCalls();
     }
@@ -122,7 +120,6 @@ protected:
         return result;
     }
 
-    SimHost env_;
     TVEKCommandRef command_ = nullptr;
 };
 

@@ -133,11 +133,13 @@ const std::vector<double> kNothingRead(6, 0.0);
 
 // Three plain plugins, ids 1 to 3, each with an error callback installed by
 // the test that writes down what it is told.
-class DataRefs : public testing::Test {
+class DataRefs : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         for (const char* name : {"a.tvk", "b.tvk", "c.tvk"}) env_.AddPlugin("plain", name);
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         for (int id = 1; id <= 3; ++id)
             ASSERT_TRUE(RunAs(id, [] { TVEKSetErrorCallback(&Error); }).ran);
         s_errors.clear();
@@ -147,8 +149,6 @@ protected:
         s_errors.push_back(std::to_string(TVEKGetMyID()) + ": " + message);
     }
     static Texts s_errors;
-
-    SimHost env_;
 };
 Texts DataRefs::s_errors;
 

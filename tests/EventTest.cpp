@@ -106,22 +106,22 @@ TEST(Events, ARelayReachesTheHostFirstThenPluginsInIdOrderSkippingTheDisabled) {
 
 // ---- The user's aircraft ---------------------------------------------------------
 
-class UserAircraft : public testing::Test {
+class UserAircraft : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "main.tvk");
         AddAircraftPlugin("plain", "Alpha");
         AddAircraftPlugin("plain", "Beta");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         ASSERT_EQ(TVEKCountPlugins(), 2) << "start-up does not look at the aircraft";
     }
     void AddAircraftPlugin(const std::string& fixture, const std::string& name) const {
         env_.sim.AddFixture(fixture, "Aircraft/C1/plugins/" + name + "/lin_x64/" + name + ".tvk");
     }
     size_t Mark() const { return env_.host.Log().size(); }
-
-    SimHost env_;
 };
 
 TEST_F(UserAircraft, LoadedEventRelaysFirstThenLoadsAndEnablesItsPlugins) {

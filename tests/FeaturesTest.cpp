@@ -33,20 +33,17 @@ void CollectError(const char* message) { gReports.push_back({message, TVEKGetMyI
 void PrintTo(const Report& r, std::ostream* out) { *out << r.current << ": " << r.message; }
 
 // a.tvk (1) and b.tvk (2).
-class Features : public testing::Test {
+class Features : public LibraryTest {
 protected:
     void SetUp() override {
         gReports.clear();
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+        LibraryTest::SetUp();
     }
     int ValueOf(int plugin, const char* feature) {
         int value = -99;
         EXPECT_TRUE(RunAs(plugin, [&] { value = TVEKIsFeatureEnabled(feature); }).ran);
         return value;
     }
-    SimHost env_;
 };
 
 struct NameCase {

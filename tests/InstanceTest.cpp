@@ -61,12 +61,14 @@ LineList Trace(const tvek_host::StandInHost& host) {
 
 std::string Call(int slot, void* hostInstance) { return std::to_string(slot) + ": " + Text(hostInstance); }
 
-class Instances : public testing::Test {
+class Instances : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
         mark_ = env_.host.Log().size();
     }
@@ -89,7 +91,6 @@ protected:
         return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error");
     }
 
-    SimHost env_;
     size_t mark_ = 0;
 };
 

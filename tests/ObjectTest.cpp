@@ -38,12 +38,14 @@ constexpr const char* kUnknown = "fx b.tvk: error Unknown object for TVEKUnloadO
 TVEKObjectRef Handle(std::intptr_t value) { return reinterpret_cast<TVEKObjectRef>(value); }
 std::string Text(TVEKObjectRef object) { return FormatArg(static_cast<const void*>(object)); }
 
-class Objects : public testing::Test {
+class Objects : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
         mark_ = env_.host.Log().size();
     }
@@ -65,7 +67,6 @@ protected:
         return args;
     }
 
-    SimHost env_;
     size_t mark_ = 0;
 };
 

@@ -28,11 +28,11 @@ using tvek_host::StandInHost;
 constexpr int kSlotCreateProbe = TVEK_STANDIN_SLOT(createProbe);
 constexpr int kSlotProbe = TVEK_STANDIN_SLOT(probeTerrainXYZ);
 
-class Probes : public testing::Test {
+class Probes : public LibraryTest {
 protected:
+    void Install() override { env_.AddPlugin("plain", "a.tvk"); }
     void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
     }
 
@@ -48,8 +48,6 @@ protected:
         if (calls.size() != before + 1) return -1;
         return std::stoi(calls.back().args.substr(0, calls.back().args.find(',')));
     }
-
-    SimHost env_;
 };
 
 TEST_F(Probes, HostProbeNumbersAreReusedLowestFirst) {

@@ -19,14 +19,12 @@ namespace {
 using namespace tvek_test;
 
 // Two plugins: a.tvk (id 1) and fixed (id 2, "fx.fixed").
-class Registry : public testing::Test {
+class Registry : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("fixed", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     }
-    SimHost env_;
 };
 
 TEST_F(Registry, HostRecordIsIdZero) {
