@@ -61,18 +61,8 @@ LineList Trace(const tvek_host::StandInHost& host) {
 
 std::string Call(int slot, void* hostInstance) { return std::to_string(slot) + ": " + Text(hostInstance); }
 
-class Instances : public LibraryTest {
+class Instances : public ErrorCallbackTest {
 protected:
-    void Install() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("errcb", "b.tvk");
-    }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
-        env_.host.ClearCalls();
-        mark_ = env_.host.Log().size();
-    }
-
     // Creates as the plugin; the host answers with the handle given.
     TVEKInstanceRef CreateAs(int plugin, std::intptr_t hostInstance,
                              TVEKObjectRef object = nullptr, const char** datarefs = nullptr) {
@@ -87,11 +77,6 @@ protected:
             if (IsInstanceSlot(call.slot)) calls.push_back(call);
         return calls;
     }
-    LineList Errors() const {
-        return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error");
-    }
-
-    size_t mark_ = 0;
 };
 
 // ---- Creating and placing -----------------------------------------------------

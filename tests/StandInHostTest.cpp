@@ -74,15 +74,7 @@ TEST(StandInHostTest, OnlyTheUsersAircraftHasAModel) {
     EXPECT_STREQ(file, "");
 }
 
-// The library started on an empty simulator folder.
-class StandInHostLibraryTest : public tvek_test::LibraryTest {
-protected:
-    void Install() override {}
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
-        env_.host.ClearCalls();
-    }
-};
+class StandInHostLibraryTest : public tvek_test::NoPluginsTest {};
 
 TEST_F(StandInHostLibraryTest, RecordsEveryCallInOrderWithItsArguments) {
     FILE* echo = std::tmpfile();

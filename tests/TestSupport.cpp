@@ -90,6 +90,26 @@ void LibraryTest::TearDown() {
         EXPECT_EQ(gFailedChecks, std::vector<std::string>{}) << "a consistency check failed";
 }
 
+void NoPluginsTest::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+    env_.host.ClearCalls();
+}
+
+void ErrorCallbackTest::Install() {
+    env_.AddPlugin("plain", "a.tvk");
+    env_.AddPlugin("errcb", "b.tvk");
+}
+
+void ErrorCallbackTest::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+    env_.host.ClearCalls();
+    mark_ = env_.host.Log().size();
+}
+
+std::vector<std::string> ErrorCallbackTest::Errors() const {
+    return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error");
+}
+
 namespace logtext {
 std::string Fetching(const std::string& folder) { return "Fetching plugins for " + folder + "\n\n"; }
 std::string Loaded(const std::string& path, const std::string& signature) {

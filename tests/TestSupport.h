@@ -84,6 +84,28 @@ protected:
     SimHost& env_ = *owned_;
 };
 
+// The library started on a folder without plugins; the host's record of
+// calls begins after start-up.
+class NoPluginsTest : public LibraryTest {
+protected:
+    void Install() override {}
+    void SetUp() override;
+};
+
+// a.tvk (1), plain, and b.tvk (2), whose error callback writes what it is
+// told to the log as "fx b.tvk: error..."; the host's record of calls
+// begins after start-up.
+class ErrorCallbackTest : public LibraryTest {
+protected:
+    void Install() override;
+    void SetUp() override;
+    // What b.tvk's error callback was told since start-up, as its log lines.
+    std::vector<std::string> Errors() const;
+
+private:
+    size_t mark_ = 0;
+};
+
 // The loader's log lines, as the library writes them.
 namespace logtext {
 std::string Fetching(const std::string& folder);

@@ -21,15 +21,7 @@ namespace {
 
 using tvek_host::StandInHost;
 
-// The library started on an empty simulator folder.
-class UtilitiesTest : public tvek_test::LibraryTest {
-protected:
-    void Install() override {}
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
-        env_.host.ClearCalls();
-    }
-};
+class UtilitiesTest : public tvek_test::NoPluginsTest {};
 
 // ---- Folder listing ----------------------------------------------------------
 
