@@ -27,21 +27,18 @@ LineList Reload(SimHost& env) {
     return LinesStartingWith(env.host.Log().substr(mark), "fx ");
 }
 
-class AircraftPlugins : public testing::Test {
+class AircraftPlugins : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "main.tvk");
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Beta/lin_x64/Beta.tvk");
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/64/lin.tvk");
         // Loose libraries of an aircraft's plugins folder are never loaded.
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/loose.tvk");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), 20);
     }
 
     std::string AircraftFolder() const { return env_.sim.Root() + "Aircraft/C1/plugins"; }
-
-    SimHost env_;
 };
 
 TEST_F(AircraftPlugins, StartUpIgnoresTheAircraftAndAReloadLoadsItsFolderPluginsLast) {

@@ -85,13 +85,8 @@ struct HostCamera {
 constexpr int kFree = -99;  // ControlledFor() when nobody controls the camera
 
 // Two enabled fixture plugins, a.tvk (1) and b.tvk (2).
-class Camera : public testing::Test {
+class Camera : public LibraryTest {
 protected:
-    void SetUp() override {
-        env.AddPlugin("plain", "a.tvk");
-        env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
-    }
     // The plugin takes the camera from inside its own code.
     void Take(int plugin, Controller& controller, int duration) {
         ASSERT_TRUE(RunAs(plugin, [&] { controller.Take(duration); }).ran);
@@ -101,9 +96,7 @@ protected:
         return TVEKIsCameraBeingControlled(&duration) ? duration : kFree;
     }
 
-    // Declared before the host: shutting it down may still call them.
-    Controller a, b;
-    SimHost env;
+    Controller a, b;  // shutting the library down may still call them
     HostCamera camera;
 };
 
@@ -288,14 +281,14 @@ TEST_F(Camera, DisablingTheControllerReleasesItBeforeItsDisableEntryPoint) {
     EXPECT_TRUE(a.calls.empty()) << "another plugin's disabling changes nothing";
     EXPECT_EQ(ControlledFor(), TVEK_CAMERA_UNTIL_GIVEN_UP);
 
-    const size_t mark = env.host.Log().size();
+    const size_t mark = env_.host.Log().size();
     TVEKDisablePlugin(1);
     ASSERT_EQ(a.calls.size(), 1u);
     EXPECT_FALSE(a.calls[0].hadPosition);
     EXPECT_EQ(a.calls[0].losing, 1);
     EXPECT_EQ(a.calls[0].current, 1);
     EXPECT_EQ(a.calls[0].enabled, 1) << "told while it still counts as enabled";
-    EXPECT_EQ(Lines(env.host.Log().substr(mark)),
+    EXPECT_EQ(Lines(env_.host.Log().substr(mark)),
               (LineList{"camera: losing control", "fx a.tvk: disable id=1 enabled=0"}));
     EXPECT_EQ(ControlledFor(), kFree);
 
@@ -328,7 +321,7 @@ TEST_F(Camera, UnloadingTheControllerReleasesTheCamera) {
     TakeWhileDisabled(1, a);
     // Shutdown finds plugin 1 already disabled, so only its cleanup is left
     // to free the camera, whose callback lives in a library about to close.
-    env.host.Shutdown();
+    env_.host.Shutdown();
     EXPECT_TRUE(a.calls.empty()) << "a disabled controller is not told";
     EXPECT_EQ(ControlledFor(), kFree);
 }
@@ -358,8 +351,8 @@ TEST_F(Camera, NullCallbackIsNeverCalled) {
 // ---- Reading the camera --------------------------------------------------------------
 
 TEST_F(Camera, ReadCameraPositionFillsTheRecordInOrderThroughTheHost) {
-    env.host.SetCamera(kHostView);
-    env.host.ClearCalls();
+    env_.host.SetCamera(kHostView);
+    env_.host.ClearCalls();
     TVEKCameraPosition_t position{};
     ASSERT_TRUE(RunAs(2, [&] { TVEKReadCameraPosition(&position); }).ran);
     EXPECT_EQ(ValuesOf(position), kHostView);
@@ -368,30 +361,30 @@ TEST_F(Camera, ReadCameraPositionFillsTheRecordInOrderThroughTheHost) {
                                FormatArg(&position.z) + ", " + FormatArg(&position.pitch) + ", " +
                                FormatArg(&position.heading) + ", " + FormatArg(&position.roll) +
                                ", " + FormatArg(&position.zoom);
-    EXPECT_EQ(env.host.CallsTo(kSlotReadCamera),
+    EXPECT_EQ(env_.host.CallsTo(kSlotReadCamera),
               (std::vector<tvek_host::SlotCall>{{kSlotReadCamera, fields}}));
 
     TVEKReadCameraPosition(nullptr);
-    EXPECT_EQ(env.host.CallsTo(kSlotReadCamera).size(), 1u) << "no record, no call";
+    EXPECT_EQ(env_.host.CallsTo(kSlotReadCamera).size(), 1u) << "no record, no call";
 }
 
 // ---- The stand-in's frames -----------------------------------------------------------
 
 TEST_F(Camera, EachFrameProposesTheHostsCameraAndKeepsWhatThePluginSet) {
-    env.host.SetCamera(kHostView);
+    env_.host.SetCamera(kHostView);
     Take(1, a, TVEK_CAMERA_UNTIL_GIVEN_UP);
-    env.host.RunFrames(2, 0.05f);
+    env_.host.RunFrames(2, 0.05f);
     ASSERT_EQ(a.calls.size(), 2u);
     EXPECT_EQ(a.calls[0].proposed, kHostView);
     EXPECT_EQ(a.calls[1].proposed, kPluginView) << "the camera stayed where the plugin put it";
-    EXPECT_EQ(env.host.LastCameraHookResult(), 0);
-    EXPECT_EQ(env.host.Camera(), kPluginView);
+    EXPECT_EQ(env_.host.LastCameraHookResult(), 0);
+    EXPECT_EQ(env_.host.Camera(), kPluginView);
 
     a.result = 0;
     a.writes = {0, 0, 0, 0, 0, 0, 0};
-    env.host.RunFrames(1, 0.05f);
-    EXPECT_EQ(env.host.LastCameraHookResult(), 1);
-    EXPECT_EQ(env.host.Camera(), kPluginView) << "a declined update moves nothing";
+    env_.host.RunFrames(1, 0.05f);
+    EXPECT_EQ(env_.host.LastCameraHookResult(), 1);
+    EXPECT_EQ(env_.host.Camera(), kPluginView) << "a declined update moves nothing";
 }
 
 }  // namespace

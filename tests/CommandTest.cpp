@@ -81,13 +81,11 @@ Dispatched Dispatch(TVEKCommandRef command, int before, int begin = 1, int end =
 }
 
 // Two plugins, 1 and 2, both enabled, and one command of the host.
-class CommandTest : public ::testing::Test {
+class CommandTest : public LibraryTest {
 protected:
     void SetUp() override {
         g_seen.clear();
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         command_ = TVEKFindCommand("tvek/test/command");
         env_.host.ClearCalls();
     }
@@ -122,7 +120,6 @@ protected:
         return result;
     }
 
-    SimHost env_;
     TVEKCommandRef command_ = nullptr;
 };
 
@@ -132,7 +129,7 @@ TEST(CommandCreate, HostCommandPrefixIsReportedTwiceAndTheCommandMadeAllTheSame)
     SimHost env;
     env.AddPlugin("errcb", "a.tvk");  // an error callback that logs
     env.AddPlugin("plain", "b.tvk");  // none
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     const std::string error =
         "fx a.tvk: error Plugin is illegally registering a command with the prefix sim/";
@@ -170,7 +167,7 @@ TEST(CommandCreate, HostCommandPrefixIsReportedTwiceAndTheCommandMadeAllTheSame)
 
 TEST(CommandCreate, FindAsksTheHostWithoutDescriptionAndReturnsItsAnswer) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.ClearCalls();
     TVEKCommandRef found = TVEKFindCommand("sim/flight_controls/flaps_down");
     EXPECT_EQ(env.host.Calls(),

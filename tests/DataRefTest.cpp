@@ -133,11 +133,13 @@ const std::vector<double> kNothingRead(6, 0.0);
 
 // Three plain plugins, ids 1 to 3, each with an error callback installed by
 // the test that writes down what it is told.
-class DataRefs : public testing::Test {
+class DataRefs : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         for (const char* name : {"a.tvk", "b.tvk", "c.tvk"}) env_.AddPlugin("plain", name);
-        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         for (int id = 1; id <= 3; ++id)
             ASSERT_TRUE(RunAs(id, [] { TVEKSetErrorCallback(&Error); }).ran);
         s_errors.clear();
@@ -147,8 +149,6 @@ protected:
         s_errors.push_back(std::to_string(TVEKGetMyID()) + ": " + message);
     }
     static Texts s_errors;
-
-    SimHost env_;
 };
 Texts DataRefs::s_errors;
 
@@ -502,7 +502,7 @@ TEST(DataRefCleanup, UnloadingGivesUpThePluginsDatarefsAndSubscriptionsOnly) {
     env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
     Seen reads, writes;
     TVEKDataRef host = Publish("test/host", TVEK_TYPE_INT, 1, &reads, &writes);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);  // the user's aircraft is loaded: its plugin is 2
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);
 
@@ -573,7 +573,7 @@ TEST(BuildString, IsWrittenAtStartUpBeforeAnyPluginLoads) {
         if (writesBeforeLoading == 99 && call.slot == TVEK_STANDIN_SLOT(debugString))
             writesBeforeLoading = seen.size();
     });
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(writesBeforeLoading, 1u) << "written before the first log line of loading";
@@ -592,7 +592,7 @@ TEST(BuildString, IsWrittenAtStartUpBeforeAnyPluginLoads) {
 TEST(BuildString, AHostWithoutTheDatarefStartsAllTheSame) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    EXPECT_EQ(env.host.Initialize(), 20);
+    EXPECT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKFindDataRef("sim/version/tvek_build_string"), nullptr);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 1);
 }
@@ -600,7 +600,7 @@ TEST(BuildString, AHostWithoutTheDatarefStartsAllTheSame) {
 TEST(BuildString, TheStandInPublishesTheHostsDatarefsOnRequest) {
     SimHost env;
     env.host.PublishHostDataRefs();
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(env.host.DataRefWrites(),
               Texts{"sim/version/tvek_build_string = \"" + env.host.BuildString() + "\""});
     EXPECT_EQ(env.host.BuildString().size(), 20u);

@@ -75,7 +75,7 @@ TEST(Delivery, AResultForAnEnabledPluginArrivesAtOnceWithThePluginCurrent) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     RequestAs(2, {7});
     ASSERT_EQ(env.host.PendingAsyncLoads(), 1);
     EXPECT_TRUE(gArrivals.empty());
@@ -93,7 +93,7 @@ TEST(Delivery, AResultForAnEnabledPluginArrivesAtOnceWithThePluginCurrent) {
 TEST(Delivery, ResultsArrivingWhileDisabledWaitAndComeNewestFirstWhenEnabled) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     RequestAs(1, {1, 2, 3});
     TVEKDisablePlugin(1);
     EXPECT_EQ(env.host.CompleteAsyncLoads(), 3);
@@ -125,7 +125,7 @@ class GoneWhileInFlight : public testing::TestWithParam<GoneCase> {};
 TEST_P(GoneWhileInFlight, TheResultIsReleasedOnArrivalWithoutCallingThePlugin) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     RequestAs(1, {1});
     GetParam().goAway(env);
     env.host.ClearCalls();
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Delivery, DeferredResultsAreReleasedDuringUnloadBeforeTheStopEntryPoint) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     RequestAs(1, {1, 2});
     TVEKDisablePlugin(1);
     env.host.CompleteAsyncLoads();
@@ -169,7 +169,7 @@ TEST(Delivery, DeferredResultsAreReleasedDuringUnloadBeforeTheStopEntryPoint) {
 TEST(Delivery, TheHostsOwnRequestsArriveWithTheHostCurrent) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKLoadObjectAsync("host.obj", Arrived, Ref(5));
     env.host.CompleteAsyncLoads();
     ASSERT_EQ(gArrivals.size(), 1u);
@@ -182,7 +182,7 @@ class HostRequestWhenTheTableEmpties : public testing::TestWithParam<GoneCase> {
 TEST_P(HostRequestWhenTheTableEmpties, IsReleasedOnArrivalNotLost) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKLoadObjectAsync("host.obj", Arrived, Ref(5));
     GetParam().goAway(env);
     env.host.ClearCalls();
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Delivery, ARequestWithoutAValidPluginIsReleasedEvenOnceItsIdExistsAgain) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     int countWhenAsked = -1;
     env.host.OnCall([&](const SlotCall& call) {
         if (call.slot != TVEK_STANDIN_SLOT(showReloadDialog)) return;
@@ -233,7 +233,7 @@ TEST(Delivery, ListsKeepTheirBackLinksWhenThePluginTableGrows) {
         const std::string name = "S" + std::to_string(100 + i);
         env.sim.AddFixture("plain", "Scenery/S1/plugins/" + name + "/lin_x64/" + name + ".tvk");
     }
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     RequestAs(1, {1, 2});                          // 1 will wait deferred, 2 pending
     TVEKLoadObjectAsync("host.obj", Arrived, Ref(3));  // pending in the host record
     TVEKDisablePlugin(1);
@@ -270,7 +270,7 @@ TEST(Delivery, ARequestOfTheStopEntryPointIsReleasedWhenItArrives) {
     env.sim.AddFixture("loadatstop", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
     env.sim.AddFixture("plain", "Scenery/S1/plugins/Gamma/lin_x64/Gamma.tvk");
     env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);
     const std::string scenery = env.sim.Root() + "Scenery/S1/";
     TVEKEventHook(12, reinterpret_cast<intptr_t>(scenery.c_str()), 1.0f);
@@ -345,7 +345,7 @@ TEST(Delivery, EveryRequestEndsExactlyOnceAcrossReloadsDisablesAndUnloads) {
     env.host.OnCall([](const SlotCall& call) {
         if (call.slot == kSlotUnloadObject) ++gLedger.unloaded[call.args];
     });
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     for (int round = 0; round < 3; ++round) {
         TVEKEventHook(3, 0, 1.0f);  // the aircraft and its plugin

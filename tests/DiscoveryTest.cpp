@@ -58,7 +58,7 @@ TEST(Discovery, MainFolderLoadsAdminThenSortedLibrariesThenSortedFolders) {
     env.sim.WriteFile("Resources/plugins/Baz", "a file, not a folder");
     env.sim.WriteFile("Resources/plugins/x.tvk.txt", "text");
 
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     const std::vector<std::string> order = {
         "PluginAdmin/lin_x64/PluginAdmin.tvk",
@@ -91,7 +91,7 @@ TEST(Discovery, MainFolderLoadsAdminThenSortedLibrariesThenSortedFolders) {
 TEST(Discovery, MissingPluginsFolderStillWritesTheScanLine) {
     SimHost env;
     env.sim.Remove("Resources/plugins");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(env.host.Log(), lt::Fetching(env.Plugins()));
     EXPECT_EQ(TVEKCountPlugins(), 1) << "the host record alone";
 }
@@ -100,7 +100,7 @@ TEST(Discovery, FolderEntryWithoutStatusIsReportedOnStandardOutput) {
     SimHost env;
     env.sim.AddSymlink("Resources/plugins/Gone", "nowhere");
     testing::internal::CaptureStdout();
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     std::fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("name Gone, errno 2\n"), std::string::npos) << out;
@@ -137,7 +137,7 @@ TEST_P(FolderPlugin, TriesItsPlacesInOrder) {
     env.sim.MakeDir("Resources/plugins/F");
     for (const auto& [fixture, place] : c.files) env.AddPlugin(fixture, "F/" + place);
     std::string expected = lt::Fetching(env.Plugins()) + c.expectedLog(env);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(env.host.Log(), expected);
 }
 
@@ -194,7 +194,7 @@ TEST_P(LoadingText, ReachesTheHostOnlyFromVersion4) {
     env.AddPlugin("plain", "MyPluginAdminTool.tvk");
     env.AddPlugin("plain", "PluginAdmin/lin.tvk");
     env.AddPlugin("plain", "Foo/lin.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     // Loading is the same whatever the version.
     EXPECT_EQ(LoadedSignatures(env),

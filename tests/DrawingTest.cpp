@@ -21,7 +21,6 @@ namespace {
 
 using namespace tvek_test;
 
-constexpr int kSlotAssert = TVEK_STANDIN_SLOT(assertionHandler);
 constexpr int kBefore = 1;
 constexpr int kAfter = 0;
 
@@ -48,19 +47,10 @@ constexpr KindCase kKinds[] = {
     {25, 102, true, false, false}, {26, 102, false, true, true},
 };
 
-// One fixture plugin, a.tvk (id 1), and the host's assertion handler on, so
-// that the lists' consistency checks run throughout.
-class DrawingTest : public ::testing::Test {
+// Two fixture plugins, a.tvk (1) and b.tvk (2), with the lists' consistency
+// checks on throughout.
+class DrawingTest : public LibraryTest {
 protected:
-    void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
-    }
-    void TearDown() override {
-        EXPECT_TRUE(env_.host.CallsTo(kSlotAssert).empty()) << "a consistency check failed";
-    }
-
     // Registers as plugin (0: the host itself).
     int Register(int plugin, DrawProbe& probe, int phase, int wantsBefore) {
         int result = -1;
@@ -78,8 +68,6 @@ protected:
     DrawProbe& Probe(const std::string& name, int result = 1) {
         return probes_.emplace_back(DrawProbe{name, result, {}});
     }
-
-    SimHost env_;
 };
 
 TEST_F(DrawingTest, EachKindRunsItsSidesOfItsPhaseAndAnswersByTheTable) {

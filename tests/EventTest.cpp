@@ -46,7 +46,7 @@ TEST_P(EventTable, RelaysItsMessageFromTheHostAndReturnsOne) {
     const RelayCase c = GetParam();
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const size_t mark = env.host.Log().size();
     env.host.ClearCalls();
 
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Events, FlightLoopEventsReturnTheProcessingResult) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKEventHook(0, 0, 1.0f), 1);
     EXPECT_EQ(TVEKEventHook(10, 0, 1.0f), 1);
 }
@@ -87,7 +87,7 @@ TEST(Events, ARelayReachesTheHostFirstThenPluginsInIdOrderSkippingTheDisabled) {
     env.AddPlugin("minimal", "b.tvk");  // no receive entry point
     env.AddPlugin("plain", "c.tvk");
     env.AddPlugin("plain", "d.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKDisablePlugin(3);
     env.host.ClearCalls();
     const size_t mark = env.host.Log().size();
@@ -106,22 +106,22 @@ TEST(Events, ARelayReachesTheHostFirstThenPluginsInIdOrderSkippingTheDisabled) {
 
 // ---- The user's aircraft ---------------------------------------------------------
 
-class UserAircraft : public testing::Test {
+class UserAircraft : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "main.tvk");
         AddAircraftPlugin("plain", "Alpha");
         AddAircraftPlugin("plain", "Beta");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         ASSERT_EQ(TVEKCountPlugins(), 2) << "start-up does not look at the aircraft";
     }
     void AddAircraftPlugin(const std::string& fixture, const std::string& name) const {
         env_.sim.AddFixture(fixture, "Aircraft/C1/plugins/" + name + "/lin_x64/" + name + ".tvk");
     }
     size_t Mark() const { return env_.host.Log().size(); }
-
-    SimHost env_;
 };
 
 TEST_F(UserAircraft, LoadedEventRelaysFirstThenLoadsAndEnablesItsPlugins) {
@@ -212,7 +212,7 @@ TEST_F(UserAircraft, ARefusedAircraftPluginLeavesNoIdInTheGroup) {
 
 TEST(SceneryEvent, ANullPathLoadsNothing) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKEventHook(12, 0, 1.0f), 1);
     EXPECT_EQ(TVEKCountPlugins(), 1);
 }
@@ -223,7 +223,7 @@ TEST(Messages, SenderIsTheCallingPluginAndDeliveryHappensInsideTheCall) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const size_t mark = env.host.Log().size();
 
     LineList seenInside;
@@ -240,7 +240,7 @@ TEST(Messages, SenderIsTheCallingPluginAndDeliveryHappensInsideTheCall) {
 TEST(Messages, ABroadcastFromAPluginReachesTheHostWithThatSender) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_TRUE(RunAs(1, [] { TVEKSendMessageToPlugin(-1, 77, nullptr); }).ran);
     ASSERT_FALSE(env.host.Messages().empty());
     EXPECT_EQ(env.host.Messages().back().rfind("1, 77, ", 0), 0u) << env.host.Messages().back();
@@ -250,7 +250,7 @@ TEST(Messages, NestedSendsRestoreEachCurrentPlugin) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     int innerSelf = -1, afterInner = -1;
     ASSERT_TRUE(RunAs(1, [&] {
                     const RunResult inner = RunAs(2, [&] { innerSelf = TVEKGetMyID(); });
@@ -265,7 +265,7 @@ TEST(Messages, NestedSendsRestoreEachCurrentPlugin) {
 TEST(Messages, TargetsThatAreNotPluginsReceiveNothing) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const size_t mark = env.host.Log().size();
     for (int target : {2, 100, -2, -1000}) TVEKSendMessageToPlugin(target, 5, nullptr);
     EXPECT_EQ(FixtureLinesSince(env, mark), LineList{});
@@ -274,7 +274,7 @@ TEST(Messages, TargetsThatAreNotPluginsReceiveNothing) {
 
 TEST(Messages, AnEmptyTableHasNoTargets) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.Shutdown();
     TVEKSendMessageToPlugin(-1, 5, nullptr);
     TVEKSendMessageToPlugin(0, 5, nullptr);

@@ -33,20 +33,17 @@ void CollectError(const char* message) { gReports.push_back({message, TVEKGetMyI
 void PrintTo(const Report& r, std::ostream* out) { *out << r.current << ": " << r.message; }
 
 // a.tvk (1) and b.tvk (2).
-class Features : public testing::Test {
+class Features : public LibraryTest {
 protected:
     void SetUp() override {
         gReports.clear();
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        LibraryTest::SetUp();
     }
     int ValueOf(int plugin, const char* feature) {
         int value = -99;
         EXPECT_TRUE(RunAs(plugin, [&] { value = TVEKIsFeatureEnabled(feature); }).ran);
         return value;
     }
-    SimHost env_;
 };
 
 struct NameCase {
@@ -180,7 +177,7 @@ TEST_F(Features, TheHostRecordHasItsOwnCallback) {
 TEST(ErrorCallback, PluginCallbackReceivesTheMessage) {
     SimHost env;
     env.AddPlugin("errcb", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     size_t at = env.host.Log().size();
     RunAs(1, [] { TVEKIsFeatureEnabled("bad"); });
     EXPECT_EQ(env.host.Log().substr(at), "fx a.tvk: error " + std::string(kIllegalName) + "\n");
@@ -188,7 +185,7 @@ TEST(ErrorCallback, PluginCallbackReceivesTheMessage) {
 
 TEST(EmptyTableFeatures, OperationsOnTheCurrentPluginAreHarmless) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.Shutdown();
     EXPECT_EQ(TVEKIsFeatureEnabled("TVEK_USE_NATIVE_PATHS"), 0);
     TVEKEnableFeature("TVEK_USE_NATIVE_PATHS", 1);

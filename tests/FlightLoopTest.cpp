@@ -28,7 +28,6 @@ using Texts = std::vector<std::string>;
 using Ints = std::vector<int>;
 
 constexpr int kSlotElapsed = TVEK_STANDIN_SLOT(getElapsedTime);
-constexpr int kSlotAssert = TVEK_STANDIN_SLOT(assertionHandler);
 // Exact in binary, so that sums of frame times compare exactly.
 constexpr float kFrame = 0.25f;
 constexpr int kA = 1;  // a.tvk
@@ -100,18 +99,13 @@ TVEKFlightLoopParams ParamsFor(Loop& loop, int phase) {
 }
 
 // a.tvk (1) and b.tvk (2), both with an error callback.
-class FlightLoops : public testing::Test {
+class FlightLoops : public LibraryTest {
 protected:
     void SetUp() override {
         gCalls.clear();
         gReports.clear();
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         for (int plugin : {kA, kB}) AsPlugin(plugin, [] { TVEKSetErrorCallback(CollectError); });
-    }
-    void TearDown() override {
-        EXPECT_EQ(env_.host.CallsTo(kSlotAssert).size(), 0u) << "the list stayed consistent";
     }
 
     // A loop owned by the plugin, created unscheduled.
@@ -132,8 +126,6 @@ protected:
         Schedule(plugin, loop, interval);
     }
     void Frames(int frames) { env_.host.RunFrames(frames, kFrame); }
-
-    SimHost env_;
 };
 
 // ---- Scheduling by passes --------------------------------------------------------
@@ -536,7 +528,7 @@ TEST(FlightLoopsWithoutAssertionHandler, WorkTheSame) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.host.Hooks().assertionHandler = nullptr;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     Loop keep{"keep"}, self{"self"};
     keep.next = self.next = -1.0f;
     self.action = [&] { TVEKUnregisterFlightLoopCallback(LoopCallback, &self); };

@@ -20,7 +20,6 @@ namespace {
 
 using namespace tvek_test;
 
-constexpr int kSlotAssert = TVEK_STANDIN_SLOT(assertionHandler);
 constexpr int kStageBefore = 0;
 constexpr int kStageWindow = 1;
 constexpr int kStageAfter = 2;
@@ -30,17 +29,8 @@ constexpr char kVirtualKeyH = 0x48;
 constexpr int kCtrlDown = TVEK_KEY_CONTROL_FLAG | TVEK_KEY_DOWN_FLAG;
 
 // Two fixture plugins, a.tvk (1) and b.tvk (2), with the consistency checks on.
-class HotKeyTest : public ::testing::Test {
+class HotKeyTest : public LibraryTest {
 protected:
-    void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
-    }
-    void TearDown() override {
-        EXPECT_TRUE(env_.host.CallsTo(kSlotAssert).empty()) << "a consistency check failed";
-    }
-
     KeyProbe& Probe(const std::string& name, int result = 1) {
         return probes_.emplace_back(KeyProbe{name, result, {}});
     }
@@ -65,7 +55,6 @@ protected:
     }
 
     std::deque<KeyProbe> probes_;
-    SimHost env_;
 };
 
 // ---- Sniffers ------------------------------------------------------------------------

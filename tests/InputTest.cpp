@@ -29,17 +29,11 @@ constexpr int kLeft = 0;
 constexpr int kRight = 1;
 
 // Two fixture plugins, a.tvk (1) and b.tvk (2).
-class InputTest : public ::testing::Test {
+class InputTest : public LibraryTest {
 protected:
     void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
-    }
-    void TearDown() override {
-        if (expectNoFailedChecks_)
-            EXPECT_TRUE(env_.host.CallsTo(kSlotAssert).empty()) << "a consistency check failed";
     }
 
     WindowProbe& Probe(const std::string& name, int mouseResult = 1) {
@@ -57,8 +51,6 @@ protected:
     }
 
     std::deque<WindowProbe> probes_;
-    SimHost env_;
-    bool expectNoFailedChecks_ = true;
 };
 
 TEST_F(InputTest, LeftAndBottomEdgesAreInsideRightAndTopEdgesOutside) {

@@ -61,16 +61,8 @@ LineList Trace(const tvek_host::StandInHost& host) {
 
 std::string Call(int slot, void* hostInstance) { return std::to_string(slot) + ": " + Text(hostInstance); }
 
-class Instances : public testing::Test {
+class Instances : public ErrorCallbackTest {
 protected:
-    void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
-        env_.host.ClearCalls();
-        mark_ = env_.host.Log().size();
-    }
-
     // Creates as the plugin; the host answers with the handle given.
     TVEKInstanceRef CreateAs(int plugin, std::intptr_t hostInstance,
                              TVEKObjectRef object = nullptr, const char** datarefs = nullptr) {
@@ -85,12 +77,6 @@ protected:
             if (IsInstanceSlot(call.slot)) calls.push_back(call);
         return calls;
     }
-    LineList Errors() const {
-        return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error");
-    }
-
-    SimHost env_;
-    size_t mark_ = 0;
 };
 
 // ---- Creating and placing -----------------------------------------------------
@@ -304,7 +290,7 @@ TEST(InstancesOfAPlugin, MadeDuringItsStartAreItsOwnAlsoWhenItRefusesToBeEnabled
     env.AddPlugin("instatstart", "i.tvk");
     env.host.SetResult(kSlotCreate, 0x6000);
     env.host.SetResult(kSlotLoadObject, 0x5000);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 0);
     env.host.Shutdown();
     EXPECT_EQ(Trace(env.host),

@@ -36,18 +36,14 @@ Texts ButtonCalls(const tvek_host::StandInHost& host) {
     return args;
 }
 
-class KeysTest : public testing::Test {
+class KeysTest : public LibraryTest {
 protected:
     void SetUp() override {
-        env.AddPlugin("plain", "a.tvk");
-        env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
-        env.host.ClearCalls();
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+        env_.host.ClearCalls();
     }
     // One frame's start: the event that repeats the held buttons.
     void FrameStart() { TVEKEventHook(0, 0, 1.0f); }
-
-    SimHost env;
 };
 
 // ---- Keys and keystrokes -------------------------------------------------------
@@ -64,7 +60,7 @@ TEST(KeyEmulation, KeyPressAndKeystrokeReachTheirSlotsUnchanged) {
     SimHost env;
     env.host.Hooks().simulateKeyPress = reinterpret_cast<TVEKHostPassThrough_f>(&ProbeKeyPress);
     env.host.Hooks().commandKeyStroke = reinterpret_cast<TVEKHostPassThrough_f>(&ProbeKeyStroke);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     TVEKSimulateKeyPress(-3, 0x7fffffff);
     EXPECT_EQ(gKeyProbe.args, (std::vector<std::intptr_t>{33, -3, 0x7fffffff}));
@@ -76,23 +72,23 @@ TEST(KeyEmulation, KeyPressAndKeystrokeReachTheirSlotsUnchanged) {
 
 TEST_F(KeysTest, PressAndReleaseAreEachAnnouncedTwice) {
     TVEKCommandButtonPress(5);
-    EXPECT_EQ(ButtonCalls(env.host), (Texts{"[5], 0, 0", "[5], 0, 1"}));
-    env.host.ClearCalls();
+    EXPECT_EQ(ButtonCalls(env_.host), (Texts{"[5], 0, 0", "[5], 0, 1"}));
+    env_.host.ClearCalls();
     TVEKCommandButtonRelease(5);
-    EXPECT_EQ(ButtonCalls(env.host), (Texts{"[5], 1, 0", "[5], 1, 1"}));
-    env.host.ClearCalls();
+    EXPECT_EQ(ButtonCalls(env_.host), (Texts{"[5], 1, 0", "[5], 1, 1"}));
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{}) << "a released button is not repeated";
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{}) << "a released button is not repeated";
 }
 
 TEST_F(KeysTest, ReleasingAButtonThatIsNotHeldStillReachesTheHost) {
     TVEKCommandButtonPress(4);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     TVEKCommandButtonRelease(9);
-    EXPECT_EQ(ButtonCalls(env.host), (Texts{"[9], 1, 0", "[9], 1, 1"}));
-    env.host.ClearCalls();
+    EXPECT_EQ(ButtonCalls(env_.host), (Texts{"[9], 1, 0", "[9], 1, 1"}));
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[4], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[4], 0, 1"});
 }
 
 // A sequence of presses (positive ids) and releases (negative ids), then the
@@ -109,7 +105,7 @@ class HeldButtons : public testing::TestWithParam<HeldCase> {};
 
 TEST_P(HeldButtons, EachFrameRepeatsTheHeldButtonsInPressOrder) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const HeldCase& c = GetParam();
     for (int action : c.actions) {
         if (action > 0) TVEKCommandButtonPress(action);
@@ -136,13 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeysTest, NegativeButtonIdsAreHeldAndReleasedLikeOthers) {
     TVEKCommandButtonPress(-2);
     TVEKCommandButtonPress(6);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[-2, 6], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[-2, 6], 0, 1"});
     TVEKCommandButtonRelease(-2);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[6], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[6], 0, 1"});
 }
 
 // The lists end at the first 0, so a held 0 would hide every button held
@@ -150,31 +146,31 @@ TEST_F(KeysTest, NegativeButtonIdsAreHeldAndReleasedLikeOthers) {
 TEST_F(KeysTest, ButtonZeroIsAnnouncedButNotHeld) {
     TVEKCommandButtonPress(0);
     TVEKCommandButtonPress(7);
-    EXPECT_EQ(ButtonCalls(env.host), (Texts{"[], 0, 0", "[], 0, 1", "[7], 0, 0", "[7], 0, 1"}));
-    env.host.ClearCalls();
+    EXPECT_EQ(ButtonCalls(env_.host), (Texts{"[], 0, 0", "[], 0, 1", "[7], 0, 0", "[7], 0, 1"}));
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[7], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[7], 0, 1"});
     TVEKCommandButtonRelease(0);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[7], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[7], 0, 1"});
 }
 
 TEST_F(KeysTest, OnlyTheFrameStartEventRepeats) {
     TVEKCommandButtonPress(5);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     for (int event = 1; event <= 16; ++event) TVEKEventHook(event, 0, 1.0f);
     TVEKEventHook(-1, 0, 1.0f);
-    EXPECT_EQ(ButtonCalls(env.host), Texts{});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{});
 }
 
 TEST_F(KeysTest, ButtonsAreSharedByAllPlugins) {
     ASSERT_TRUE(RunAs(1, [] { TVEKCommandButtonPress(5); }).ran);
     ASSERT_TRUE(RunAs(2, [] { TVEKCommandButtonPress(6); }).ran);
     ASSERT_TRUE(RunAs(2, [] { TVEKCommandButtonRelease(5); }).ran);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[6], 0, 1"}) << "any plugin may release";
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[6], 0, 1"}) << "any plugin may release";
 }
 
 // The repeat comes before the flight loop pass of the same event, whose end
@@ -185,17 +181,17 @@ TEST_F(KeysTest, RepeatPrecedesTheFlightLoopsAndOutlivesThePressingPlugin) {
         TVEKCommandButtonPress(5);
         TVEKReloadPlugins();
     }).ran);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
     std::vector<int> order;
-    for (const SlotCall& call : env.host.Calls())
+    for (const SlotCall& call : env_.host.Calls())
         if (call.slot == kSlotButtons || call.slot == kSlotReloadDialog) order.push_back(call.slot);
     ASSERT_EQ(order, (std::vector<int>{kSlotButtons, kSlotReloadDialog}));
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[5], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[5], 0, 1"});
 
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[5], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[5], 0, 1"});
 }
 
 // The host may act on a held button by running plugin code that presses or
@@ -204,7 +200,7 @@ TEST_F(KeysTest, PressesAndReleasesDuringTheRepeatTakeEffect) {
     TVEKCommandButtonPress(5);
     TVEKCommandButtonPress(6);
     bool nested = false;
-    env.host.OnCall([&](const SlotCall& call) {
+    env_.host.OnCall([&](const SlotCall& call) {
         if (call.slot != kSlotButtons || nested || call.args != "[5, 6], 0, 1") return;
         nested = true;
         for (int id = 10; id < 30; ++id) TVEKCommandButtonPress(id);  // enough to regrow storage
@@ -213,12 +209,12 @@ TEST_F(KeysTest, PressesAndReleasesDuringTheRepeatTakeEffect) {
         TVEKCommandButtonRelease(5);
         nested = false;
     });
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     FrameStart();
-    env.host.OnCall(nullptr);
-    env.host.ClearCalls();
+    env_.host.OnCall(nullptr);
+    env_.host.ClearCalls();
     FrameStart();
-    EXPECT_EQ(ButtonCalls(env.host), Texts{"[6, 20], 0, 1"});
+    EXPECT_EQ(ButtonCalls(env_.host), Texts{"[6, 20], 0, 1"});
 }
 
 // ---- Key names ---------------------------------------------------------------------

@@ -41,7 +41,7 @@ TEST(Lifecycle, InitializationStartsAllThenEnablesAllInIdOrder) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    EXPECT_EQ(env.host.Initialize(), 20);
+    EXPECT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(LinesStartingWith(env.host.Log(), "fx "),
               (LineList{"fx a.tvk: start id=1 name=a.tvk enabled=0",
                      "fx b.tvk: start id=2 name=b.tvk enabled=0",
@@ -55,7 +55,7 @@ TEST(Lifecycle, InitializationStartsAllThenEnablesAllInIdOrder) {
 TEST(Lifecycle, DisableAndEnableCallTheEntryPointsOnlyOnAChange) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     LogMark mark(env);
 
     TVEKDisablePlugin(1);
@@ -73,7 +73,7 @@ TEST(Lifecycle, DisableAndEnableCallTheEntryPointsOnlyOnAChange) {
 TEST(Lifecycle, EnableEntryPointReturningZeroLeavesThePluginDisabled) {
     SimHost env;
     env.AddPlugin("noenable", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 0);
     EXPECT_FALSE(RunAs(1, [] {}).ran) << "a disabled plugin receives nothing";
 
@@ -90,7 +90,7 @@ TEST(Lifecycle, EnableEntryPointReturningZeroLeavesThePluginDisabled) {
 TEST(Lifecycle, PluginWithoutEnableAndDisableEntryPointsGoesByTheFlag) {
     SimHost env;
     env.AddPlugin("minimal", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 1);
     TVEKDisablePlugin(1);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 0);
@@ -103,7 +103,7 @@ TEST(Lifecycle, PluginWithoutEnableAndDisableEntryPointsGoesByTheFlag) {
 TEST(Lifecycle, HostAndUnknownIdsAreIgnored) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     LogMark mark(env);
     for (int id : {0, -1, -7, 2, 99}) {
         EXPECT_EQ(TVEKEnablePlugin(id), 0) << id;
@@ -118,7 +118,7 @@ TEST(Lifecycle, PluginsEnableAndDisableEachOtherFromTheirCode) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     LogMark mark(env);
     int meAfter = -5, enabledAgain = -5;
     ASSERT_TRUE(RunAs(1, [&] {
@@ -142,7 +142,7 @@ TEST(Lifecycle, ShutdownDisablesAllThenStopsAll) {
     env.AddPlugin("plain", "b.tvk");
     env.AddPlugin("minimal", "c.tvk");
     env.AddPlugin("plain", "d.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKDisablePlugin(2);
     LogMark mark(env);
     env.host.Shutdown();
@@ -179,7 +179,7 @@ TEST_P(Reload, HappensOnceAtTheNextFlightLoopEvent) {
     const int event = GetParam();
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     LogMark mark(env);
 
     ASSERT_TRUE(RunAs(1, [] { TVEKReloadPlugins(); }).ran);
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(FlightLoopEvents, Reload, testing::Values(0, 10));
 TEST(ReloadOf, PluginsLoadFromTheFolderTheHostNamesNow) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     // The reload asks the host again for the system folder.
     TempSim other;
     other.AddFixture("plain", "Resources/plugins/b.tvk");
@@ -228,7 +228,7 @@ TEST(ReloadOf, PluginsLoadFromTheFolderTheHostNamesNow) {
 TEST(ReloadOf, PluginStartsAgainWithoutFeaturesOrErrorCallback) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     static std::vector<std::string> reports;
     reports.clear();
     ASSERT_TRUE(RunAs(1, [] {
@@ -255,7 +255,7 @@ TEST_P(ReloadDialog, ReachesTheHostOnlyFromVersion3) {
     SimHost env;
     env.host.Hooks().version = version;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     int countDuringDialog = -5;
     env.host.OnCall([&](const SlotCall& call) {
         if (call.slot == kSlotReloadDialog) countDuringDialog = TVEKCountPlugins();
@@ -290,7 +290,7 @@ TEST(ClosedLibrary, DuplicateReceivesNothingAfterItsUnload) {
     env.AddPlugin("fixed", "a.tvk");
     env.AddPlugin("fixed_errcb", "b.tvk");  // duplicate, installs an error callback
     env.AddPlugin("plain", "c.tvk");        // reuses id 2
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_EQ(TVEKFindPluginBySignature("c.tvk"), 2);
     LogMark mark(env);
 
@@ -313,7 +313,7 @@ TEST(ClosedLibrary, ReloadClosesTheOldLibrariesAndCallsOnlyTheNewOnes) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("errcb", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKReloadPlugins();
     TVEKEventHook(10, 0, 1.0f);
     LogMark mark(env);

@@ -58,7 +58,7 @@ TEST_P(LoadingLog, IsWrittenByteForByte) {
     std::string expected = lt::Fetching(env.Plugins()) + c.expectedLog(env);
     for (const std::string& line : LinesStartingWith(expected, "dlerror:"))
         ASSERT_GT(line.size(), 8u) << "the loader gave no text to compare with";
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(env.host.Log(), expected);
     EXPECT_EQ(TVEKCountPlugins(), c.expectedCount);
     EXPECT_EQ(TVEKGetMyID(), 0) << "the host is current again after loading";
@@ -144,7 +144,7 @@ TEST(Loading, DuplicateLeavesTheTableAsItWas) {
     SimHost env;
     env.AddPlugin("fixed", "a.tvk");
     env.AddPlugin("fixed_errcb", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKCountPlugins(), 2);
     EXPECT_EQ(TVEKFindPluginBySignature("fx.fixed"), 1);
     EXPECT_EQ(TVEKFindPluginByPath(env.PathOf("a.tvk").c_str()), 1);
@@ -174,7 +174,7 @@ TEST_P(InsideStart, PluginSeesItsProvisionalRecord) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");  // id 1, so the plugin under test is 2
     env.AddPlugin("info", c.place);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     std::string path = env.PathOf(c.place);
     std::string label = c.provisional;  // the fixture's signature: the same rule
@@ -206,7 +206,7 @@ TEST(Loading, LongProvisionalNameIsCutTo255ByTheInfo) {
     std::string folder(150, 'L');
     std::string relative = folder + "/lin_x64/" + folder + ".tvk";  // 313 bytes
     env.AddPlugin("info", relative);
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
 
     std::string path = env.PathOf(relative);
     std::string cut = relative.substr(0, 255);
@@ -232,7 +232,7 @@ TEST(Loading, LongProvisionalNameIsCutTo255ByTheInfo) {
 TEST(Loading, UnterminatedStartBuffersAreReadWithin256Bytes) {
     SimHost env;
     env.AddPlugin("unterminated", "x.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_EQ(TVEKCountPlugins(), 2);
 
     PluginInfo info = InfoOf(1);
@@ -255,7 +255,7 @@ TEST(Loading, UnwrittenStartBuffersDoNotBreakLoading) {
     SimHost env;
     env.AddPlugin("unwritten", "x.tvk");
     env.AddPlugin("plain", "y.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     // Whatever the buffers held, the plugin is either loaded or refused as a
     // duplicate, and the next plugin loads normally.
     const std::string& log = env.host.Log();
@@ -291,7 +291,7 @@ TEST(NotKept, ARefusedPluginsFlightLoopIsGoneBeforeItsLibraryCloses) {
     tvek_test::SimHost env;
     env.AddPlugin("loop_refuse", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_EQ(TVEKCountPlugins(), 2);
     env.host.RunFrames(3, 0.05f);  // would call into the closed library
     EXPECT_EQ(CountLines(env.host.Log(), "fx loop_refuse: loop"), 0u);
@@ -301,7 +301,7 @@ TEST(NotKept, ADuplicatesFlightLoopIsGoneAndTheFirstCopysStays) {
     tvek_test::SimHost env;
     env.AddPlugin("loop_fixed", "a.tvk");
     env.AddPlugin("loop_fixed", "b.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_EQ(TVEKCountPlugins(), 2);
     env.host.RunFrames(2, 0.05f);
     EXPECT_EQ(CountLines(env.host.Log(), "fx fx.loop.fixed: loop"), 2u) << "one loop, one call a frame";

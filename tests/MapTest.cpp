@@ -148,13 +148,11 @@ TVEKMapLayerID HandleIn(const SlotCall& call) {
 std::string Text(TVEKMapLayerID layer) { return FormatArg(static_cast<const void*>(layer)); }
 
 // Two enabled plugins, a.tvk (1) and b.tvk (2), and the host's map hooks.
-class Maps : public testing::Test {
+class Maps : public LibraryTest {
 protected:
     void SetUp() override {
         gEvents.clear();
-        env.AddPlugin("plain", "a.tvk");
-        env.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        LibraryTest::SetUp();
     }
 
     TVEKMapLayerID Create(int plugin, TestLayer& t, const Callbacks& c = {}) {
@@ -180,16 +178,14 @@ protected:
     }
     // Runs action inside each call of the slot, with the layer it carries.
     void DuringSlot(int slot, std::function<void(TVEKMapLayerID)> action) {
-        env.host.OnCall([slot, action](const SlotCall& call) {
+        env_.host.OnCall([slot, action](const SlotCall& call) {
             if (call.slot == slot) action(HandleIn(call));
         });
     }
-    size_t CallsTo(int slot) const { return env.host.CallsTo(slot).size(); }
+    size_t CallsTo(int slot) const { return env_.host.CallsTo(slot).size(); }
 
     float bounds[4] = {-10.0f, -20.0f, 30.0f, 40.0f};
-    // Declared before the host, so that they outlive the library's records.
-    TestLayer a{"a"}, b{"b"};
-    SimHost env;
+    TestLayer a{"a"}, b{"b"};  // they outlive the library's records
 };
 
 // ---- Creating ------------------------------------------------------------------
@@ -201,11 +197,11 @@ TEST_F(Maps, ALayerIsMadeOnTheNamedMapAndBelongsToTheCreator) {
     params.showToggle = 0;
     ASSERT_TRUE(RunAs(2, [&] { traffic.handle = TVEKCreateMapLayer(&params); }).ran);
     ASSERT_NE(traffic.handle, nullptr);
-    EXPECT_EQ(env.host.CallsTo(kSlotCreateLayer),
+    EXPECT_EQ(env_.host.CallsTo(kSlotCreateLayer),
               (std::vector<SlotCall>{
                   {kSlotCreateLayer, Text(traffic.handle) + ", \"TVEK_MAP_IOS\", 0, 0, \"Traffic\""}}));
-    ASSERT_EQ(env.host.MapLayers().size(), 1u);
-    EXPECT_EQ(env.host.MapLayers()[0].layer, traffic.handle);
+    ASSERT_EQ(env_.host.MapLayers().size(), 1u);
+    EXPECT_EQ(env_.host.MapLayers()[0].layer, traffic.handle);
 
     HostDraws(traffic.handle);
     EXPECT_EQ(gEvents, (Strings{"draw Traffic as 2", "icon Traffic as 2", "label Traffic as 2"}))
@@ -230,7 +226,7 @@ TEST_F(Maps, AWrongOrMissingParameterRecordMakesNothing) {
 }
 
 TEST_F(Maps, ARefusedLayerLeavesNoRecordEvenIfTheHostDrewItMeanwhile) {
-    env.host.SetResult(kSlotCreateLayer, 0);
+    env_.host.SetResult(kSlotCreateLayer, 0);
     TVEKMapLayerID offered = nullptr;
     DuringSlot(kSlotCreateLayer, [&](TVEKMapLayerID layer) {
         offered = layer;
@@ -240,7 +236,7 @@ TEST_F(Maps, ARefusedLayerLeavesNoRecordEvenIfTheHostDrewItMeanwhile) {
     ASSERT_NE(offered, nullptr);
     EXPECT_EQ(gEvents, (Strings{"draw a as 1", "icon a as 1", "label a as 1"}))
         << "listed before the host is asked";
-    env.host.OnCall(nullptr);
+    env_.host.OnCall(nullptr);
 
     EXPECT_EQ(TVEKNeedsMapLayerDrawingHooks(), 0);
     HostDraws(offered);
@@ -249,7 +245,7 @@ TEST_F(Maps, ARefusedLayerLeavesNoRecordEvenIfTheHostDrewItMeanwhile) {
     EXPECT_EQ(Destroy(1, offered), 0);
     EXPECT_EQ(gEvents.size(), 3u);
     EXPECT_EQ(CallsTo(kSlotDestroyLayer), 0u);
-    EXPECT_TRUE(env.host.MapLayers().empty());
+    EXPECT_TRUE(env_.host.MapLayers().empty());
 }
 
 TEST_F(Maps, ALayerDestroyedByItsOwnCallbackWhileTheHostMakesItIsNotReturned) {
@@ -340,12 +336,12 @@ TEST_F(Maps, ADisabledOwnersLayerStaysOnTheMapButIsNeitherDrawnNorTold) {
     HostPrepares(a.handle);
     TVEKMapLayerWillBeDeleted(a.handle);
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(env.host.MapLayers().size(), 2u);
+    EXPECT_EQ(env_.host.MapLayers().size(), 2u);
     EXPECT_EQ(TVEKNeedsMapLayerDrawingHooks(), 1) << "owners are not consulted";
 
     EXPECT_EQ(Destroy(2, b.handle), 1) << "destroyed, untold";
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_EQ(env.host.CallsTo(kSlotDestroyLayer),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDestroyLayer),
               (std::vector<SlotCall>{{kSlotDestroyLayer, Text(b.handle)}}));
 
     ASSERT_EQ(TVEKEnablePlugin(1), 1);
@@ -357,7 +353,7 @@ TEST_F(Maps, HandlesThatAreNoLayerAreIgnoredEverywhere) {
     Create(1, a);
     ASSERT_EQ(Destroy(1, a.handle), 1);
     gEvents.clear();
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     int neverIssued = 0;
     for (TVEKMapLayerID handle : {a.handle, static_cast<TVEKMapLayerID>(&neverIssued),
                                   static_cast<TVEKMapLayerID>(nullptr)}) {
@@ -373,7 +369,7 @@ TEST_F(Maps, HandlesThatAreNoLayerAreIgnoredEverywhere) {
                     }).ran);
     }
     EXPECT_TRUE(gEvents.empty());
-    EXPECT_TRUE(env.host.Calls().empty()) << "no slot 71, 72 or 78";
+    EXPECT_TRUE(env_.host.Calls().empty()) << "no slot 71, 72 or 78";
 }
 
 // ---- Icons and labels ----------------------------------------------------------------
@@ -389,10 +385,10 @@ TEST_F(Maps, IconsAndLabelsReachTheHostWithTheCallersArguments) {
     Create(1, a);
     HostDraws(a.handle);
     const std::string layer = Text(a.handle);
-    EXPECT_EQ(env.host.CallsTo(kSlotDrawIcon),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDrawIcon),
               (std::vector<SlotCall>{
                   {kSlotDrawIcon, layer + ", \"icons.png\", 1, 2, 4, 8, 10.5, -20.25, 90, 32, 1"}}));
-    EXPECT_EQ(env.host.CallsTo(kSlotDrawLabel),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDrawLabel),
               (std::vector<SlotCall>{{kSlotDrawLabel, layer + ", \"KXYZ\", 1.5, 2.5, 0, -45"}}));
 }
 
@@ -409,9 +405,9 @@ TEST_F(Maps, AnyPluginDestroysALayerWhichTellsTheOwnerThenTheHostOnce) {
     EXPECT_EQ(gEvents, (Strings{"gone a as 1", "host destroys"}));
     EXPECT_EQ(a.seen, a.handle);
     EXPECT_EQ(currentAtHost, 1) << "the host is asked with the owner current";
-    EXPECT_EQ(env.host.CallsTo(kSlotDestroyLayer),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDestroyLayer),
               (std::vector<SlotCall>{{kSlotDestroyLayer, Text(a.handle)}}));
-    EXPECT_TRUE(env.host.MapLayers().empty());
+    EXPECT_TRUE(env_.host.MapLayers().empty());
     EXPECT_EQ(TVEKGetMyID(), 0);
 
     EXPECT_EQ(Destroy(2, a.handle), 0) << "twice: the record is gone";
@@ -448,7 +444,7 @@ TEST_P(ReentrantDrawing, TheCallbacksAfterTheOneThatActedAreNotCalled) {
     EXPECT_EQ(gEvents, c.events);
     if (!c.destroys) {
         EXPECT_EQ(TVEKIsPluginEnabled(1), 0);
-        EXPECT_EQ(env.host.MapLayers().size(), 1u) << "the layer stays";
+        EXPECT_EQ(env_.host.MapLayers().size(), 1u) << "the layer stays";
         return;
     }
     EXPECT_EQ(destroyed, 1);
@@ -578,8 +574,8 @@ TEST_F(Maps, AHookAddsItsLayerToTheNewMapAndMayRegisterHooksForLaterMaps) {
     ASSERT_NE(a.handle, nullptr);
     EXPECT_EQ(gEvents, Strings{"created hook TVEK_MAP_IOS as 2"})
         << "a hook registered during the walk is not called by it";
-    ASSERT_EQ(env.host.MapLayers().size(), 1u);
-    EXPECT_EQ(env.host.MapLayers()[0].map, TVEK_MAP_IOS);
+    ASSERT_EQ(env_.host.MapLayers().size(), 1u);
+    EXPECT_EQ(env_.host.MapLayers()[0].map, TVEK_MAP_IOS);
 
     gEvents.clear();
     HostDraws(a.handle);
@@ -595,14 +591,16 @@ TEST_F(Maps, AHookAddsItsLayerToTheNewMapAndMayRegisterHooksForLaterMaps) {
 
 // main.tvk (1) and, once the user's aircraft is loaded, its plugin Alpha (2),
 // which goes again when the aircraft is unloaded.
-class AircraftMaps : public testing::Test {
+class AircraftMaps : public LibraryTest {
 protected:
+    void Install() override {
+        env_.AddPlugin("plain", "main.tvk");
+        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
+        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    }
     void SetUp() override {
         gEvents.clear();
-        env.AddPlugin("plain", "main.tvk");
-        env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-        env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         TVEKEventHook(3, 0, 1.0f);
         ASSERT_EQ(TVEKCountPlugins(), 3);
     }
@@ -617,7 +615,6 @@ protected:
 
     TestLayer kept{"kept"}, first{"first"}, second{"second"};
     TestHook keptHook{"kept"}, goneHook{"gone"};
-    SimHost env;
 };
 
 TEST_F(AircraftMaps, UnloadingTakesThePluginsLayersOffTheMapsUntoldAndDropsItsHooks) {
@@ -626,21 +623,21 @@ TEST_F(AircraftMaps, UnloadingTakesThePluginsLayersOffTheMapsUntoldAndDropsItsHo
     Create(2, second);
     Register(1, keptHook);
     Register(2, goneHook);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
 
     TVEKEventHook(8, 0, 2.0f);
-    EXPECT_EQ(env.host.CallsTo(kSlotDestroyLayer),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDestroyLayer),
               (std::vector<SlotCall>{{kSlotDestroyLayer, Text(second.handle)},
                                      {kSlotDestroyLayer, Text(first.handle)}}));
     EXPECT_TRUE(gEvents.empty()) << "no will-be-deleted callback";
-    ASSERT_EQ(env.host.MapLayers().size(), 1u);
-    EXPECT_EQ(env.host.MapLayers()[0].layer, kept.handle);
+    ASSERT_EQ(env_.host.MapLayers().size(), 1u);
+    EXPECT_EQ(env_.host.MapLayers()[0].layer, kept.handle);
     TVEKMapCreated(TVEK_MAP_USER_INTERFACE);
     EXPECT_EQ(gEvents, Strings{"created kept TVEK_MAP_USER_INTERFACE as 1"});
 
     // A scenery plugin takes Alpha's id: nothing of Alpha's is its.
-    env.sim.AddFixture("plain", "Scenery/S1/plugins/Gamma/lin_x64/Gamma.tvk");
-    const std::string scenery = env.sim.Root() + "Scenery/S1/";
+    env_.sim.AddFixture("plain", "Scenery/S1/plugins/Gamma/lin_x64/Gamma.tvk");
+    const std::string scenery = env_.sim.Root() + "Scenery/S1/";
     TVEKEventHook(12, reinterpret_cast<intptr_t>(scenery.c_str()), 3.0f);
     ASSERT_EQ(TVEKCountPlugins(), 3);
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);
@@ -651,8 +648,8 @@ TEST_F(AircraftMaps, UnloadingTakesThePluginsLayersOffTheMapsUntoldAndDropsItsHo
     EXPECT_EQ(gEvents, Strings{"created kept TVEK_MAP_IOS as 1"});
     EXPECT_EQ(TVEKDestroyMapLayer(first.handle), 0);
 
-    env.host.Shutdown();
-    EXPECT_TRUE(env.host.MapLayers().empty()) << "shutdown unloads main.tvk too";
+    env_.host.Shutdown();
+    EXPECT_TRUE(env_.host.MapLayers().empty()) << "shutdown unloads main.tvk too";
     EXPECT_EQ(gEvents, Strings{"created kept TVEK_MAP_IOS as 1"});
 }
 

@@ -64,15 +64,13 @@ void CollectError(const char* message) { gErrors.push_back(message); }
 // ---- The fixture ------------------------------------------------------------------
 
 // a.tvk (1) and b.tvk (2), both with the test's error callback installed.
-class Menus : public testing::Test {
+class Menus : public LibraryTest {
 protected:
     void SetUp() override {
         gPicks.clear();
         gErrors.clear();
         gDuringPick = nullptr;
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         for (int plugin : {1, 2}) ASSERT_TRUE(As(plugin, [] { TVEKSetErrorCallback(CollectError); }));
         plugins_ = TVEKFindPluginsMenu();
         ASSERT_NE(plugins_, nullptr);
@@ -136,7 +134,6 @@ protected:
         return found && position < found->items.size() ? found->items[position].id : -1;
     }
 
-    SimHost env_;
     TVEKMenuID plugins_ = nullptr;
 };
 
@@ -145,7 +142,7 @@ protected:
 TEST(HostMenus, AircraftMenuThenPluginsMenuAreMadeBeforeAnyPluginStarts) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     Strings order;
     for (const auto& call : env.host.Calls()) {
         if (call.slot == kSlotCreateMenu) order.push_back(call.args);
@@ -645,7 +642,7 @@ TEST(SmallHostTable, DestroyLeavesTheHostMenuButUnloadingDestroysIt) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.host.Hooks().size = 920;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKMenuID kept = nullptr;
     ASSERT_TRUE(RunAs(1, [&] {
                     const TVEKMenuID gone = TVEKCreateMenu("Gone", nullptr, 0, nullptr, nullptr);
@@ -671,15 +668,17 @@ std::string AircraftMenuWarning(const std::string& name) {
 
 // %s%n%x.tvk (1), main.tvk (2) and, once the user's aircraft is loaded, its
 // plugin Alpha (3).
-class AircraftMenu : public testing::Test {
+class AircraftMenu : public LibraryTest {
 protected:
-    void SetUp() override {
-        gErrors.clear();
+    void Install() override {
         env_.AddPlugin("plain", "main.tvk");
         env_.AddPlugin("plain", "%s%n%x.tvk");  // a name that is no format
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
         env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+    void SetUp() override {
+        gErrors.clear();
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         TVEKEventHook(3, 0, 1.0f);
         ASSERT_EQ(TVEKCountPlugins(), 4);
         ASSERT_EQ(InfoOf(3).name, "Alpha/lin_x64/Alpha.tvk");
@@ -690,8 +689,6 @@ protected:
         return menu;
     }
     Strings Warnings() const { return LinesStartingWith(env_.host.Log(), "Error: "); }
-
-    SimHost env_;
 };
 
 TEST_F(AircraftMenu, OnlyTheAircraftsPluginsGetItOthersAreToldOnceInTheLog) {

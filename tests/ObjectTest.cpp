@@ -38,16 +38,8 @@ constexpr const char* kUnknown = "fx b.tvk: error Unknown object for TVEKUnloadO
 TVEKObjectRef Handle(std::intptr_t value) { return reinterpret_cast<TVEKObjectRef>(value); }
 std::string Text(TVEKObjectRef object) { return FormatArg(static_cast<const void*>(object)); }
 
-class Objects : public testing::Test {
+class Objects : public ErrorCallbackTest {
 protected:
-    void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        env_.AddPlugin("errcb", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
-        env_.host.ClearCalls();
-        mark_ = env_.host.Log().size();
-    }
-
     // Loads as the plugin; the host answers with the handle given.
     TVEKObjectRef LoadAs(int plugin, std::intptr_t handle, const char* path = "o.obj") {
         env_.host.SetResult(kSlotLoadObject, handle);
@@ -58,15 +50,11 @@ protected:
     void UnloadAs(int plugin, TVEKObjectRef object) {
         EXPECT_TRUE(RunAs(plugin, [&] { TVEKUnloadObject(object); }).ran);
     }
-    LineList Errors() const { return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error"); }
     std::vector<std::string> UnloadArgs() const {
         std::vector<std::string> args;
         for (const SlotCall& call : env_.host.CallsTo(kSlotUnloadObject)) args.push_back(call.args);
         return args;
     }
-
-    SimHost env_;
-    size_t mark_ = 0;
 };
 
 TEST_F(Objects, ALoadIsTheCallersAndAHandleReturnedTwiceStandsTwice) {

@@ -128,26 +128,24 @@ const PassThroughRow kRows[] = {
 #undef TVEK_PASS_THROUGH
 };
 
-class PassThroughTest : public ::testing::Test {
+// The library started on an empty simulator folder.
+class PassThroughTest : public tvek_test::LibraryTest {
 protected:
+    void Install() override {}
     void SetUp() override {
-        host_.SetSystemPath(sim_.Root());
-        ASSERT_EQ(host_.Initialize(), 20);
-        saved_ = host_.Hooks();
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+        saved_ = env_.host.Hooks();
         initialized_ = true;
     }
 
     // The stand-in's own slots go back before the library is shut down.
     void TearDown() override {
-        if (!initialized_) return;
-        host_.Hooks() = saved_;
-        host_.Shutdown();
+        if (initialized_) env_.host.Hooks() = saved_;
+        LibraryTest::TearDown();
     }
 
-    TVEKHostHooks& Hooks() { return host_.Hooks(); }
+    TVEKHostHooks& Hooks() { return env_.host.Hooks(); }
 
-    tvek_test::TempSim sim_;
-    tvek_host::StandInHost host_;
     TVEKHostHooks saved_{};
     bool initialized_ = false;
 };
@@ -390,9 +388,9 @@ TEST_F(PassThroughTest, DrawStringReturnsTheSlotsResult) {
 
 // The stand-in's own slot 25, reached through the export.
 TEST_F(PassThroughTest, ElapsedTimeIsTheHostsClock) {
-    host_.SetElapsedTime(1234.5f);
+    env_.host.SetElapsedTime(1234.5f);
     EXPECT_EQ(TVEKGetElapsedTime(), 1234.5f);
-    host_.SetElapsedTime(-0.0f);
+    env_.host.SetElapsedTime(-0.0f);
     EXPECT_EQ(Bits(TVEKGetElapsedTime()), Bits(-0.0f));
 }
 

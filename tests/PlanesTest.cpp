@@ -85,14 +85,13 @@ Counted CountAircraft() {
 
 // Three enabled fixture plugins, a.tvk (1), b.tvk (2), c.tvk (3, with an
 // error callback), and a host that publishes its piloting switches.
-class Planes : public testing::Test {
+class Planes : public LibraryTest {
 protected:
-    void SetUp() override {
-        env.AddPlugin("plain", "a.tvk");
-        env.AddPlugin("plain", "b.tvk");
-        env.AddPlugin("errcb", "c.tvk");  // reports misuse to its log lines
-        env.host.PublishHostDataRefs();
-        ASSERT_EQ(env.host.Initialize(), 20);
+    void Install() override {
+        env_.AddPlugin("plain", "a.tvk");
+        env_.AddPlugin("plain", "b.tvk");
+        env_.AddPlugin("errcb", "c.tvk");  // reports misuse to its log lines
+        env_.host.PublishHostDataRefs();
     }
     static void As(int plugin, const std::function<void()>& code) {
         ASSERT_TRUE(RunAs(plugin, code).ran) << "plugin " << plugin;
@@ -112,14 +111,12 @@ protected:
         return TVEKGetNumberPlanesToHandle(count, flag);
     }
     Texts DataRefWritesSince(size_t mark) const {
-        const Texts& all = env.host.DataRefWrites();
+        const Texts& all = env_.host.DataRefWrites();
         return Texts(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
     }
 
-    // Declared before the host: shutting down releases the aircraft and may
-    // still tell them.
+    // Shutting down releases the aircraft and may still tell them.
     Waiter a, b, c;
-    SimHost env;
 };
 
 // ---- Acquiring, waiting, releasing --------------------------------------------------------
@@ -130,16 +127,16 @@ TEST_F(Planes, ReleaseSwitchesPilotingBackOnThenTellsTheWaiterWhichMayAcquire) {
     int acquiredInside = -1;
     size_t writesWhenTold = 0;
     b.during = [&] {
-        writesWhenTold = env.host.DataRefWrites().size();
+        writesWhenTold = env_.host.DataRefWrites().size();
         acquiredInside = TVEKAcquirePlanes(nullptr, nullptr, nullptr);
     };
     EXPECT_EQ(Acquire(2, nullptr, &b), 0) << "owned: queued";
     EXPECT_EQ(Acquire(3), 0) << "owned, no callback: not queued";
     EXPECT_EQ(CountAircraft().controller, 1);
     As(3, [] { TVEKDisableAIForPlane(4); });
-    EXPECT_EQ(env.host.AiLoc(4), 1);
+    EXPECT_EQ(env_.host.AiLoc(4), 1);
 
-    const size_t mark = env.host.DataRefWrites().size();
+    const size_t mark = env_.host.DataRefWrites().size();
     As(1, [] {
         TVEKReleasePlanes();
         EXPECT_EQ(TVEKGetMyID(), 1) << "the releasing plugin is current again";
@@ -200,7 +197,7 @@ TEST_F(Planes, AnOwnerAskingAgainKeepsItsModels) {
 TEST_F(Planes, OnlyTheOwnerSetsModelsLimitDrawsReinitsOrReleases) {
     HostAsksCount();
     EXPECT_EQ(Acquire(1), 1);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     As(2, [] {
         TVEKSetActiveAircraftCount(3);
         TVEKSetAircraftModel(2, kModelTwo);
@@ -209,7 +206,7 @@ TEST_F(Planes, OnlyTheOwnerSetsModelsLimitDrawsReinitsOrReleases) {
         TVEKReleasePlanes();
     });
     for (int slot : {kSlotLoadModel, kSlotDraw, kSlotReinit})
-        EXPECT_TRUE(env.host.CallsTo(slot).empty()) << "slot " << slot;
+        EXPECT_TRUE(env_.host.CallsTo(slot).empty()) << "slot " << slot;
     EXPECT_EQ(HostAsksCount(), kHostPlanes);
     EXPECT_EQ(ModelAnswer(2), "untouched");
     EXPECT_EQ(CountAircraft().controller, 1);
@@ -226,7 +223,7 @@ TEST_F(Planes, OnlyTheOwnerSetsModelsLimitDrawsReinitsOrReleases) {
 
 TEST_F(Planes, AReleaseBeforeTheHostHasAskedSwitchesNothing) {
     EXPECT_EQ(Acquire(1), 1);
-    const size_t mark = env.host.DataRefWrites().size();
+    const size_t mark = env_.host.DataRefWrites().size();
     Release(1);
     EXPECT_TRUE(DataRefWritesSince(mark).empty());
 }
@@ -281,9 +278,9 @@ TEST_F(Planes, ReleasingForgetsTheLimitAndTheModels) {
 }
 
 TEST_F(Planes, CountAircraftTakesNullOutputs) {
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     TVEKCountAircraft(nullptr, nullptr, nullptr);
-    EXPECT_EQ(env.host.CallsTo(kSlotCount).size(), 1u);
+    EXPECT_EQ(env_.host.CallsTo(kSlotCount).size(), 1u);
 }
 
 // ---- The host's model question ----------------------------------------------------------
@@ -337,9 +334,9 @@ TEST_F(Planes, TheHostsPathBufferGetsAtMost512Bytes) {
 
 TEST_F(Planes, AModelForAPlaneTheHostHasIsLoadedAtOnce) {
     EXPECT_EQ(Acquire(1), 1);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     As(1, [] { TVEKSetAircraftModel(3, kModelThree); });
-    EXPECT_TRUE(env.host.CallsTo(kSlotLoadModel).empty()) << "the host has not said how many";
+    EXPECT_TRUE(env_.host.CallsTo(kSlotLoadModel).empty()) << "the host has not said how many";
 
     HostAsksCount(5);
     As(1, [] {
@@ -347,7 +344,7 @@ TEST_F(Planes, AModelForAPlaneTheHostHasIsLoadedAtOnce) {
         TVEKSetAircraftModel(7, kModelOne);
     });
     const std::string path = tvek_host::FormatArg(kModelTwo);
-    EXPECT_EQ(env.host.CallsTo(kSlotLoadModel),
+    EXPECT_EQ(env_.host.CallsTo(kSlotLoadModel),
               (Calls{{kSlotLoadModel, "4, " + path + ", " + path}}))
         << "plane 7 is beyond the host's 5";
     EXPECT_EQ(ModelAnswer(3), kModelThree);
@@ -358,19 +355,19 @@ TEST_F(Planes, AModelForAPlaneTheHostHasIsLoadedAtOnce) {
 TEST_F(Planes, ANegativePlaneIsRefusedAndAFarOneCostsOneEntry) {
     HostAsksCount();
     EXPECT_EQ(Acquire(3), 1);
-    env.host.ClearCalls();
-    const size_t mark = env.host.Log().size();
+    env_.host.ClearCalls();
+    const size_t mark = env_.host.Log().size();
     As(3, [] {
         TVEKSetAircraftModel(-1, kModelOne);
         TVEKSetAircraftModel(-2147483647 - 1, kModelOne);
         TVEKSetAircraftModel(2147483647, kModelTwo);
         TVEKSetAircraftModel(1, nullptr);
     });
-    EXPECT_EQ(LinesStartingWith(env.host.Log().substr(mark), "fx c.tvk: error"),
+    EXPECT_EQ(LinesStartingWith(env_.host.Log().substr(mark), "fx c.tvk: error"),
               (Texts{"fx c.tvk: error Negative plane index passed to TVEKSetAircraftModel.",
                      "fx c.tvk: error Negative plane index passed to TVEKSetAircraftModel.",
                      "fx c.tvk: error Null aircraft path passed to TVEKSetAircraftModel."}));
-    EXPECT_TRUE(env.host.CallsTo(kSlotLoadModel).empty());
+    EXPECT_TRUE(env_.host.CallsTo(kSlotLoadModel).empty());
     EXPECT_EQ(ModelAnswer(-1), "untouched");
     EXPECT_EQ(ModelAnswer(1), "untouched");
     EXPECT_EQ(ModelAnswer(2147483647), kModelTwo);
@@ -390,12 +387,12 @@ TEST_F(Planes, DuringTheLibrarysOwnLoadTheHostGetsItsOwnAnswers) {
     EXPECT_EQ(Acquire(1, models), 1);
     As(1, [] { TVEKSetActiveAircraftCount(5); });
     std::vector<QuestionsDuringLoad> asked;
-    env.host.OnCall([&](const SlotCall& call) {
+    env_.host.OnCall([&](const SlotCall& call) {
         if (call.slot == kSlotLoadModel) asked.push_back({HostAsksCount(), ModelAnswer(1)});
     });
     As(1, [] { TVEKSetAircraftModel(2, kModelTwo); });
     As(2, [] { TVEKSetUsersAircraft(kModelThree); });
-    env.host.OnCall(nullptr);
+    env_.host.OnCall(nullptr);
     ASSERT_EQ(asked.size(), 2u);
     for (const QuestionsDuringLoad& q : asked) {
         EXPECT_EQ(q.count, kHostPlanes);
@@ -417,10 +414,10 @@ class UsersAircraft : public Planes, public testing::WithParamInterface<UsersAir
 
 TEST_P(UsersAircraft, TheHostGetsThePathAndTheTextAfterItsLastSeparator) {
     const UsersAircraftCase c = GetParam();
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     As(3, [&] { TVEKSetUsersAircraft(c.path); });  // nobody owns the aircraft
     using tvek_host::FormatArg;
-    EXPECT_EQ(env.host.CallsTo(kSlotLoadModel),
+    EXPECT_EQ(env_.host.CallsTo(kSlotLoadModel),
               (Calls{{kSlotLoadModel, "0, " + FormatArg(c.path) + ", " + FormatArg(c.fileName)}}));
 }
 
@@ -433,15 +430,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Planes, ANullUsersAircraftPathReachesNoHost) {
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     As(1, [] { TVEKSetUsersAircraft(nullptr); });
-    EXPECT_TRUE(env.host.CallsTo(kSlotLoadModel).empty());
+    EXPECT_TRUE(env_.host.CallsTo(kSlotLoadModel).empty());
 }
 
 // ---- Model queries ------------------------------------------------------------------------
 
 TEST_F(Planes, GetNthAircraftModelReportsWhatEachPlaneFlies) {
-    env.host.SetUserAircraft("/sim/Aircraft/User/user.acf", "user.acf");
+    env_.host.SetUserAircraft("/sim/Aircraft/User/user.acf", "user.acf");
     HostAsksCount();
     EXPECT_EQ(Acquire(1), 1);
     As(1, [] { TVEKSetAircraftModel(6, kModelTwo); });
@@ -471,7 +468,7 @@ void LongModel(int, char* path, char* fileName) {
 }
 
 TEST_F(Planes, AModelTextLongerThanThePluginsBufferIsCutTo511Bytes) {
-    env.host.Hooks().getNthAircraftModel = &LongModel;
+    env_.host.Hooks().getNthAircraftModel = &LongModel;
     for (const int native : {0, 1}) {
         SCOPED_TRACE(native ? "native paths" : "old paths");
         constexpr int kGuard = 16;
@@ -491,16 +488,16 @@ TEST_F(Planes, AModelTextLongerThanThePluginsBufferIsCutTo511Bytes) {
 
 TEST_F(Planes, TheOwnerDrawsThroughSlot27WithEveryArgumentUnchanged) {
     EXPECT_EQ(Acquire(1), 1);
-    env.host.ClearCalls();
+    env_.host.ClearCalls();
     int state = 0;
     As(1, [&] { TVEKDrawAircraft(4, 1.5f, -2, 3, 10, 20, 359.5f, 1, &state); });
-    EXPECT_EQ(env.host.CallsTo(kSlotDraw),
+    EXPECT_EQ(env_.host.CallsTo(kSlotDraw),
               (Calls{{kSlotDraw, "4, 1.5, -2, 3, 10, 20, 359.5, 1, " +
                                      tvek_host::FormatArg(static_cast<const void*>(&state))}}));
 }
 
 TEST_F(Planes, AnyPluginSwitchesOffThePilotingOfAnyPlaneTheHostPublishes) {
-    const size_t mark = env.host.DataRefWrites().size();
+    const size_t mark = env_.host.DataRefWrites().size();
     As(2, [] {
         TVEKDisableAIForPlane(5);
         TVEKDisableAIForPlane(0);   // the user's: no switch
@@ -508,7 +505,7 @@ TEST_F(Planes, AnyPluginSwitchesOffThePilotingOfAnyPlaneTheHostPublishes) {
         TVEKDisableAIForPlane(-3);
     });
     EXPECT_EQ(DataRefWritesSince(mark), Texts{AiLocName(5) + " = 1"});
-    EXPECT_EQ(env.host.AiLoc(5), 1);
+    EXPECT_EQ(env_.host.AiLoc(5), 1);
 }
 
 struct ReinitCase {
@@ -526,7 +523,7 @@ TEST_P(ReinitUsersPlane, NeedsTheOwnerAndACompleteTable) {
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
     env.host.Hooks().size = c.size;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_TRUE(RunAs(1, [] {
                     EXPECT_EQ(TVEKAcquirePlanes(nullptr, nullptr, nullptr), 1);
                 }).ran);
@@ -553,11 +550,11 @@ TEST_F(Planes, DisablingTheOwnerReleasesBeforeItsDisableEntryPoint) {
     As(1, [] { TVEKSetActiveAircraftCount(5); });
     b.during = [] { TVEKDebugString("b: told\n"); };
     EXPECT_EQ(Acquire(2, nullptr, &b), 0);
-    const size_t logMark = env.host.Log().size();
-    const size_t writeMark = env.host.DataRefWrites().size();
+    const size_t logMark = env_.host.Log().size();
+    const size_t writeMark = env_.host.DataRefWrites().size();
 
     TVEKDisablePlugin(1);
-    EXPECT_EQ(Lines(env.host.Log().substr(logMark)),
+    EXPECT_EQ(Lines(env_.host.Log().substr(logMark)),
               (Texts{"b: told", "fx a.tvk: disable id=1 enabled=0"}));
     EXPECT_EQ(b.calls, Ids{2});
     EXPECT_EQ(DataRefWritesSince(writeMark), PilotingBackOn(kHostPlanes));
@@ -570,14 +567,16 @@ TEST_F(Planes, DisablingTheOwnerReleasesBeforeItsDisableEntryPoint) {
 }
 
 // A main plugin (1) and an aircraft plugin (2) that event 3 loads behind it.
-class AircraftPlanes : public testing::Test {
+class AircraftPlanes : public LibraryTest {
 protected:
+    void Install() override {
+        env_.AddPlugin("plain", "main.tvk");
+        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
+        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.host.PublishHostDataRefs();
+    }
     void SetUp() override {
-        env.AddPlugin("plain", "main.tvk");
-        env.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
-        env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-        env.host.PublishHostDataRefs();
-        ASSERT_EQ(env.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         LoadAircraft();
     }
     void LoadAircraft() {
@@ -589,7 +588,6 @@ protected:
     static constexpr int kAircraftPlugin = 2;
 
     Waiter waiter;
-    SimHost env;
 };
 
 // The lifecycle always disables before it unloads, so the owner reaches its
@@ -608,13 +606,13 @@ TEST_F(AircraftPlanes, AnOwnerUnloadedWithoutBeingDisabledReleasesAndTheWaitersH
     ASSERT_TRUE(RunAs(kMain, [this] {
                     EXPECT_EQ(TVEKAcquirePlanes(nullptr, &Waiter::Callback, &waiter), 0);
                 }).ran);
-    const size_t mark = env.host.DataRefWrites().size();
+    const size_t mark = env_.host.DataRefWrites().size();
 
     TVEKEventHook(kAircraftUnloaded, 0, 2.0f);
     EXPECT_EQ(TVEKCountPlugins(), 2) << "the aircraft plugin is gone";
     EXPECT_EQ(waiter.calls, Ids{kMain});
     EXPECT_EQ(acquired, 1);
-    const Texts all = env.host.DataRefWrites();
+    const Texts all = env_.host.DataRefWrites();
     EXPECT_EQ(Texts(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
               PilotingBackOn(kHostPlanes));
     int controller = -99;
@@ -641,14 +639,14 @@ TEST_F(AircraftPlanes, AnUnloadedPluginsRequestDoesNotPassToTheNextPluginWithIts
 
 TEST_F(Planes, EachFrameTheStandInLoadsTheRequestedModelsOfTheHandledPlanes) {
     const char* models[] = {"user", kModelOne, kModelTwo, "", kModelThree, kModelOne, nullptr};
-    EXPECT_EQ(env.host.AskAboutPlanes(), kHostPlanes);
+    EXPECT_EQ(env_.host.AskAboutPlanes(), kHostPlanes);
     EXPECT_EQ(Acquire(1, models), 1);
     As(1, [] { TVEKSetActiveAircraftCount(4); });
-    EXPECT_EQ(env.host.AskAboutPlanes(), 4);
-    EXPECT_EQ(env.host.PlaneModel(1), kModelOne);
-    EXPECT_EQ(env.host.PlaneModel(2), kModelTwo);
-    EXPECT_EQ(env.host.PlaneModel(3), "");
-    EXPECT_EQ(env.host.PlaneModel(4), "") << "beyond the limit: not asked about";
+    EXPECT_EQ(env_.host.AskAboutPlanes(), 4);
+    EXPECT_EQ(env_.host.PlaneModel(1), kModelOne);
+    EXPECT_EQ(env_.host.PlaneModel(2), kModelTwo);
+    EXPECT_EQ(env_.host.PlaneModel(3), "");
+    EXPECT_EQ(env_.host.PlaneModel(4), "") << "beyond the limit: not asked about";
 
     char file[512], path[512];
     As(3, [&] { TVEKGetNthAircraftModel(2, file, path); });

@@ -28,11 +28,11 @@ using tvek_host::StandInHost;
 constexpr int kSlotCreateProbe = TVEK_STANDIN_SLOT(createProbe);
 constexpr int kSlotProbe = TVEK_STANDIN_SLOT(probeTerrainXYZ);
 
-class Probes : public testing::Test {
+class Probes : public LibraryTest {
 protected:
+    void Install() override { env_.AddPlugin("plain", "a.tvk"); }
     void SetUp() override {
-        env_.AddPlugin("plain", "a.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
     }
 
@@ -48,8 +48,6 @@ protected:
         if (calls.size() != before + 1) return -1;
         return std::stoi(calls.back().args.substr(0, calls.back().args.find(',')));
     }
-
-    SimHost env_;
 };
 
 TEST_F(Probes, HostProbeNumbersAreReusedLowestFirst) {
@@ -173,7 +171,7 @@ TEST(ProbeCleanup, UnloadingAPluginFreesItsProbesNumbersAndOnlyThose) {
     env.AddPlugin("plain", "main.tvk");
     env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
     env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);
 
@@ -204,7 +202,7 @@ TEST(ProbeCleanup, UnloadingAPluginFreesItsProbesNumbersAndOnlyThose) {
 
 TEST(MagneticVariation, ReachesItsSlotAsTwoFloatsAndReturnsTheHostsFloat) {
     SimHost env;
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.SetFloatResult(TVEK_STANDIN_SLOT(getMagneticVariation), -3.5f);
     env.host.ClearCalls();
     EXPECT_EQ(TVEKGetMagneticVariation(47.25, -122.5), -3.5f);

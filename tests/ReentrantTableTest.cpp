@@ -123,7 +123,7 @@ TEST_P(RefusedWhileLoading, ReleasesItsOwnRecordAndLeavesThePluginsItsStartLoade
     env_.AddPlugin(c.refused, "x.tvk");
     AddSceneryPlugin(c.nested, "S");
     WhenLogged(c.startLine, [this] { LoadScenery(); });
-    ASSERT_EQ(env_.host.Initialize(), 20);
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     ASSERT_TRUE(fired_);
 
     const int refused = c.earlier ? 2 : 1;
@@ -174,7 +174,7 @@ TEST_P(NestedLoad, LeavesTheCallingPluginCurrent) {
     env_.AddPlugin("plain", "a.tvk");
     AddAircraftPlugin("plain", "A");
     AddSceneryPlugin("plain", "S");
-    ASSERT_EQ(env_.host.Initialize(), 20);
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     const std::string aircraft = env_.sim.Root() + kAircraftFolder + "c1.acf";
 
     int before = -9, after = -9, owner = -9;
@@ -227,7 +227,7 @@ protected:
         env_.AddPlugin("plain", "a.tvk");  // 1
         env_.AddPlugin("plain", "b.tvk");  // 2
         AddAircraftPlugin("plain", "A");   // 3, loaded by the aircraft's event
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         TVEKEventHook(kEventAircraftLoaded, kUserAircraft, 0.0f);
         ASSERT_EQ(TVEKCountPlugins(), 4);
         ASSERT_EQ(TVEKIsPluginEnabled(kAircraftPlugin), 1);
@@ -345,7 +345,7 @@ protected:
     void SetUp() override {
         ReentrantTable::SetUp();
         env_.AddPlugin("plain", "a.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+        ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         ASSERT_TRUE(RunAs(1, [this] {
                         clicks_.window = TVEKCreateWindow(0, 100, 100, 0, 1, nullptr, nullptr,
                                                           RecordMouse, &clicks_);
@@ -380,7 +380,7 @@ TEST_F(ReentrantTable, ThePluginsNameStaysValidWhileTheTableGrows) {
     env_.AddPlugin("plain", "a.tvk");
     constexpr int kMany = 40;
     for (int i = 0; i < kMany; ++i) AddSceneryPlugin("plain", "S" + std::to_string(i));
-    ASSERT_EQ(env_.host.Initialize(), 20);
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
     const char* before = nullptr;
     const char* after = nullptr;
     std::string text;

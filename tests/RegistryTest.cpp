@@ -19,14 +19,12 @@ namespace {
 using namespace tvek_test;
 
 // Two plugins: a.tvk (id 1) and fixed (id 2, "fx.fixed").
-class Registry : public testing::Test {
+class Registry : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("plain", "a.tvk");
         env_.AddPlugin("fixed", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
     }
-    SimHost env_;
 };
 
 TEST_F(Registry, HostRecordIsIdZero) {
@@ -194,7 +192,7 @@ TEST(Dispatch, BroadcastReachesHostThenEnabledReceiversInIdOrder) {
     env.AddPlugin("plain", "b.tvk");    // 2, disabled below
     env.AddPlugin("minimal", "c.tvk");  // 3, no message entry point
     env.AddPlugin("plain", "d.tvk");    // 4
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKDisablePlugin(2);
     size_t before = env.host.Log().size();
     int hostBefore = static_cast<int>(env.host.Messages().size());
@@ -220,7 +218,7 @@ TEST(Dispatch, BroadcastReachesHostThenEnabledReceiversInIdOrder) {
 TEST(Dispatch, MinimalPluginIsEnabledButReceivesNothing) {
     SimHost env;
     env.AddPlugin("minimal", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     EXPECT_EQ(TVEKIsPluginEnabled(1), 1);
     EXPECT_FALSE(RunAs(1, [] {}).ran);
 }
@@ -230,7 +228,7 @@ TEST(Dispatch, MinimalPluginIsEnabledButReceivesNothing) {
 TEST(EmptyTable, AfterShutdownEveryQueryIsHarmless) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
-    ASSERT_EQ(env.host.Initialize(), 20);
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     env.host.Shutdown();
     size_t messages = env.host.Messages().size();
 

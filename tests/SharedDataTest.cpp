@@ -37,11 +37,13 @@ void Told(void* refcon) {
 }
 
 // Plain plugins with ids 1 to 3.
-class SharedData : public testing::Test {
+class SharedData : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         for (const char* name : {"a.tvk", "b.tvk", "c.tvk"}) env_.AddPlugin("plain", name);
-        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         g_told.clear();
     }
 
@@ -60,8 +62,6 @@ protected:
         });
         return result;
     }
-
-    SimHost env_;
 };
 
 std::vector<int> ReadInts(TVEKDataRef item) {

@@ -74,24 +74,13 @@ TEST(StandInHostTest, OnlyTheUsersAircraftHasAModel) {
     EXPECT_STREQ(file, "");
 }
 
-class StandInHostLibraryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host_.SetSystemPath(sim_.Root());
-        ASSERT_EQ(host_.Initialize(), 20);
-        host_.ClearCalls();
-    }
-    void TearDown() override { host_.Shutdown(); }
-
-    tvek_test::TempSim sim_;
-    StandInHost host_;
-};
+class StandInHostLibraryTest : public tvek_test::NoPluginsTest {};
 
 TEST_F(StandInHostLibraryTest, RecordsEveryCallInOrderWithItsArguments) {
     FILE* echo = std::tmpfile();
     ASSERT_NE(echo, nullptr);
-    host_.EchoLogTo(echo);
-    const std::string logBefore = host_.Log();  // ClearCalls leaves the log alone
+    env_.host.EchoLogTo(echo);
+    const std::string logBefore = env_.host.Log();  // ClearCalls leaves the log alone
 
     TVEKDebugString("one\n");
     TVEKFindCommand("sim/a");
@@ -108,12 +97,12 @@ TEST_F(StandInHostLibraryTest, RecordsEveryCallInOrderWithItsArguments) {
         {44, "0, 7, null"},
         {41, "\"two\n\""},
     };
-    EXPECT_EQ(host_.Calls(), expected);
-    EXPECT_EQ(host_.CallsTo(41), (std::vector<SlotCall>{expected[0], expected[5]}));
-    EXPECT_EQ(host_.Messages(), std::vector<std::string>{"0, 7, null"});
-    EXPECT_EQ(host_.Log(), logBefore + "one\ntwo\n");
+    EXPECT_EQ(env_.host.Calls(), expected);
+    EXPECT_EQ(env_.host.CallsTo(41), (std::vector<SlotCall>{expected[0], expected[5]}));
+    EXPECT_EQ(env_.host.Messages(), std::vector<std::string>{"0, 7, null"});
+    EXPECT_EQ(env_.host.Log(), logBefore + "one\ntwo\n");
 
-    host_.EchoLogTo(nullptr);
+    env_.host.EchoLogTo(nullptr);
     std::rewind(echo);
     char echoed[32] = {};
     EXPECT_EQ(std::fread(echoed, 1, sizeof echoed - 1, echo), 8u);
@@ -129,7 +118,7 @@ TEST_F(StandInHostLibraryTest, CommandHandlesAreStablePerNameUnlessOverridden) {
     EXPECT_NE(a, b);
     EXPECT_EQ(TVEKFindCommand("sim/a"), a);
 
-    host_.SetResult(TVEK_STANDIN_SLOT(findCommand), 0);
+    env_.host.SetResult(TVEK_STANDIN_SLOT(findCommand), 0);
     EXPECT_EQ(TVEKFindCommand("sim/a"), nullptr);
 }
 

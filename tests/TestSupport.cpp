@@ -57,6 +57,59 @@ void TempSim::Remove(const std::string& relative) const {
     fs::remove_all(root_ + relative);
 }
 
+namespace {
+// The consistency checks that failed since the last start-up, as
+// "condition (file:line)". A count of its own rather than the host's call
+// record, which tests may clear.
+std::vector<std::string> gFailedChecks;
+decltype(TVEKHostHooks::assertionHandler) gHostAssertionHandler = nullptr;
+
+void RecordFailedCheck(const char* condition, const char* file, int line) {
+    gFailedChecks.push_back(std::string(condition ? condition : "(null)") + " (" +
+                            (file ? file : "(null)") + ":" + std::to_string(line) + ")");
+    if (gHostAssertionHandler) gHostAssertionHandler(condition, file, line);
+}
+}  // namespace
+
+void LibraryTest::Install() {
+    env_.AddPlugin("plain", "a.tvk");
+    env_.AddPlugin("plain", "b.tvk");
+}
+
+void LibraryTest::SetUp() {
+    gFailedChecks.clear();
+    gHostAssertionHandler = env_.host.Hooks().assertionHandler;
+    env_.host.Hooks().assertionHandler = RecordFailedCheck;
+    Install();
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+}
+
+void LibraryTest::TearDown() {
+    owned_.reset();  // shuts the library down unless the test did
+    if (expectNoFailedChecks_)
+        EXPECT_EQ(gFailedChecks, std::vector<std::string>{}) << "a consistency check failed";
+}
+
+void NoPluginsTest::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+    env_.host.ClearCalls();
+}
+
+void ErrorCallbackTest::Install() {
+    env_.AddPlugin("plain", "a.tvk");
+    env_.AddPlugin("errcb", "b.tvk");
+}
+
+void ErrorCallbackTest::SetUp() {
+    ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
+    env_.host.ClearCalls();
+    mark_ = env_.host.Log().size();
+}
+
+std::vector<std::string> ErrorCallbackTest::Errors() const {
+    return LinesStartingWith(env_.host.Log().substr(mark_), "fx b.tvk: error");
+}
+
 namespace logtext {
 std::string Fetching(const std::string& folder) { return "Fetching plugins for " + folder + "\n\n"; }
 std::string Loaded(const std::string& path, const std::string& signature) {

@@ -1,10 +1,14 @@
 // Helpers shared by the tests: temporary simulator folders, fixture plugins,
-// running test code as a plugin, and reading the host log.
+// the library started on them, running test code as a plugin, and reading
+// the host log.
 #pragma once
 
 #include "TVEKStandInHost.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,54 @@ struct SimHost {
     void AddPlugin(const std::string& fixture, const std::string& relative) const {
         sim.AddFixture(fixture, "Resources/plugins/" + relative);
     }
+};
+
+// The library started on a simulator folder: Install() fills the folder and
+// sets up the host, SetUp() initializes the library, TearDown() shuts it
+// down and fails the test if any of the library's consistency checks fired
+// (the host's assertion handler, slot 98) from start-up on. A fixture with
+// steps of its own after start-up begins its SetUp with
+// ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp()).
+class LibraryTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Two plain plugins, a.tvk (id 1) and b.tvk (id 2), unless overridden.
+    virtual void Install();
+
+    // A test that makes a check fail on purpose, and looks at it itself,
+    // sets this to false.
+    bool expectNoFailedChecks_ = true;
+
+private:
+    // The host goes at TearDown, before the derived fixture's members: what
+    // the plugins may still call while they are shut down outlives it.
+    std::unique_ptr<SimHost> owned_ = std::make_unique<SimHost>();
+
+protected:
+    SimHost& env_ = *owned_;
+};
+
+// The library started on a folder without plugins; the host's record of
+// calls begins after start-up.
+class NoPluginsTest : public LibraryTest {
+protected:
+    void Install() override {}
+    void SetUp() override;
+};
+
+// a.tvk (1), plain, and b.tvk (2), whose error callback writes what it is
+// told to the log as "fx b.tvk: error..."; the host's record of calls
+// begins after start-up.
+class ErrorCallbackTest : public LibraryTest {
+protected:
+    void Install() override;
+    void SetUp() override;
+    // What b.tvk's error callback was told since start-up, as its log lines.
+    std::vector<std::string> Errors() const;
+
+private:
+    size_t mark_ = 0;
 };
 
 // The loader's log lines, as the library writes them.

@@ -21,18 +21,7 @@ namespace {
 
 using tvek_host::StandInHost;
 
-class UtilitiesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        host_.SetSystemPath(sim_.Root());
-        ASSERT_EQ(host_.Initialize(), 20);
-        host_.ClearCalls();
-    }
-    void TearDown() override { host_.Shutdown(); }
-
-    tvek_test::TempSim sim_;
-    StandInHost host_;
-};
+class UtilitiesTest : public tvek_test::NoPluginsTest {};
 
 // ---- Folder listing ----------------------------------------------------------
 
@@ -41,10 +30,10 @@ class DirectoryContentsTest : public UtilitiesTest {
 protected:
     void SetUp() override {
         UtilitiesTest::SetUp();
-        sim_.WriteFile("listing/a", "");
-        sim_.MakeDir("listing/bb");
-        sim_.WriteFile("listing/c", "");
-        folder_ = sim_.Root() + "listing";
+        env_.sim.WriteFile("listing/a", "");
+        env_.sim.MakeDir("listing/bb");
+        env_.sim.WriteFile("listing/c", "");
+        folder_ = env_.sim.Root() + "listing";
         order_ = FullListing(folder_);
     }
 
@@ -232,10 +221,10 @@ TEST_F(DirectoryContentsTest, PagingThroughALargeFolderReturnsEveryNameOnce) {
     std::set<std::string> expected;
     for (int i = 0; i < 57; ++i) {
         std::string name = "entry-" + std::to_string(i * 7919);
-        sim_.WriteFile("large/" + name, "");
+        env_.sim.WriteFile("large/" + name, "");
         expected.insert(name);
     }
-    const std::string folder = sim_.Root() + "large";
+    const std::string folder = env_.sim.Root() + "large";
     std::vector<std::string> seen;
     int first = 0;
     for (int page = 0; page < 100; ++page) {
@@ -255,7 +244,7 @@ TEST_F(DirectoryContentsTest, PagingThroughALargeFolderReturnsEveryNameOnce) {
 }
 
 TEST_F(UtilitiesTest, MissingOrNullFolderListsAsEmpty) {
-    const std::string missing = sim_.Root() + "no-such-folder";
+    const std::string missing = env_.sim.Root() + "no-such-folder";
     for (const char* path : {missing.c_str(), static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(path ? path : "(null)");
         char names[4] = {'#', '#', '#', '#'};
@@ -326,22 +315,22 @@ void WriteOversizedPath(char* buffer) {
 }
 
 TEST_F(UtilitiesTest, SystemAndPrefsPathsComeFromTheHost) {
-    host_.SetPrefsPath(sim_.Root() + "Output/preferences");
+    env_.host.SetPrefsPath(env_.sim.Root() + "Output/preferences");
     char path[TVEK_PATH_BUFFER_SIZE];
     TVEKGetSystemPath(path);
-    EXPECT_EQ(std::string(path), sim_.Root());
+    EXPECT_EQ(std::string(path), env_.sim.Root());
     TVEKGetPrefsPath(path);
-    EXPECT_EQ(std::string(path), sim_.Root() + "Output/preferences");
-    EXPECT_EQ(host_.CallsTo(37).size(), 1u);
-    EXPECT_EQ(host_.CallsTo(38).size(), 1u);
+    EXPECT_EQ(std::string(path), env_.sim.Root() + "Output/preferences");
+    EXPECT_EQ(env_.host.CallsTo(37).size(), 1u);
+    EXPECT_EQ(env_.host.CallsTo(38).size(), 1u);
 }
 
 // The host is current, and it converts paths: the text is cut to 511 bytes and
 // nothing lands beyond the plugin's 512-byte buffer.
 TEST_F(UtilitiesTest, OversizedHostPathIsCutToTheBuffer) {
     ASSERT_EQ(OversizedPath().size(), 600u);
-    host_.Hooks().getSystemPath = WriteOversizedPath;
-    host_.Hooks().getPrefsPath = WriteOversizedPath;
+    env_.host.Hooks().getSystemPath = WriteOversizedPath;
+    env_.host.Hooks().getPrefsPath = WriteOversizedPath;
     for (void (*get)(char*) : {TVEKGetSystemPath, TVEKGetPrefsPath}) {
         std::vector<char> guarded(1024, '#');
         get(guarded.data());
@@ -361,12 +350,12 @@ TEST_F(UtilitiesTest, NativePathsKeepTheHostTextWithinTheBuffer) {
     std::string exact = "/";
     while (exact.size() < 510) exact += "n";
     exact += "/";  // 511 bytes: the longest text that fits
-    host_.SetSystemPath(exact);
+    env_.host.SetSystemPath(exact);
     std::vector<char> guarded(1024, '#');
     TVEKGetSystemPath(guarded.data());
     EXPECT_EQ(std::string(guarded.data()), exact);
 
-    host_.Hooks().getSystemPath = WriteOversizedPath;
+    env_.host.Hooks().getSystemPath = WriteOversizedPath;
     std::fill(guarded.begin(), guarded.end(), '#');
     TVEKGetSystemPath(guarded.data());
     EXPECT_EQ(std::string(guarded.data()), OversizedPath().substr(0, 511));
@@ -378,8 +367,8 @@ TEST_F(UtilitiesTest, NativePathsKeepTheHostTextWithinTheBuffer) {
 TEST_F(UtilitiesTest, NullPathBufferIsIgnored) {
     TVEKGetSystemPath(nullptr);
     TVEKGetPrefsPath(nullptr);
-    EXPECT_TRUE(host_.CallsTo(37).empty());
-    EXPECT_TRUE(host_.CallsTo(38).empty());
+    EXPECT_TRUE(env_.host.CallsTo(37).empty());
+    EXPECT_TRUE(env_.host.CallsTo(38).empty());
 }
 
 TEST_F(UtilitiesTest, DirectorySeparatorIsAStableSlash) {
@@ -391,7 +380,7 @@ TEST_F(UtilitiesTest, DirectorySeparatorIsAStableSlash) {
 // ---- Versions and initialization -------------------------------------------------
 
 TEST_F(UtilitiesTest, VersionsFillOnlyTheGivenOutputs) {
-    host_.SetVersions(1210, 7);
+    env_.host.SetVersions(1210, 7);
     int hostVersion = -1, libraryVersion = -1, hostID = -1;
     TVEKGetVersions(&hostVersion, &libraryVersion, &hostID);
     EXPECT_EQ(hostVersion, 1210);
@@ -408,9 +397,9 @@ TEST_F(UtilitiesTest, VersionsFillOnlyTheGivenOutputs) {
     EXPECT_EQ(hostVersion, 1210);
     EXPECT_EQ(hostID, 7);
 
-    host_.ClearCalls();
+    env_.host.ClearCalls();
     TVEKGetVersions(nullptr, nullptr, nullptr);
-    EXPECT_EQ(host_.CallsTo(39).size(), 1u);
+    EXPECT_EQ(env_.host.CallsTo(39).size(), 1u);
 }
 
 // Needs a process in which no case has initialized the library yet.
@@ -447,8 +436,8 @@ class DataFileTest : public UtilitiesTest {
 protected:
     void SetUp() override {
         UtilitiesTest::SetUp();
-        host_.Hooks().loadDataFile = RecordLoad;
-        host_.Hooks().saveDataFile = RecordSave;
+        env_.host.Hooks().loadDataFile = RecordLoad;
+        env_.host.Hooks().saveDataFile = RecordSave;
         gDataFileCalls.clear();
     }
 };

@@ -48,18 +48,19 @@ std::string Ptr(const void* p) {
 
 // Two fixture plugins, a.tvk (1) and b.tvk (2); a.tvk is "refusable", whose
 // enable entry point fails while TVEK_FX_REFUSE_ENABLE is set.
-class WindowTest : public ::testing::Test {
+class WindowTest : public LibraryTest {
 protected:
-    void SetUp() override {
+    void Install() override {
         env_.AddPlugin("refusable", "a.tvk");
         env_.AddPlugin("plain", "b.tvk");
-        ASSERT_EQ(env_.host.Initialize(), 20);
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         env_.host.ClearCalls();
     }
     void TearDown() override {
         unsetenv("TVEK_FX_REFUSE_ENABLE");
-        if (expectNoFailedChecks_)
-            EXPECT_TRUE(env_.host.CallsTo(kSlotAssert).empty()) << "a consistency check failed";
+        LibraryTest::TearDown();
     }
 
     WindowProbe& Probe(const std::string& name) {
@@ -87,8 +88,6 @@ protected:
     }
 
     std::deque<WindowProbe> probes_;
-    SimHost env_;
-    bool expectNoFailedChecks_ = true;
 };
 
 // ---- Creation --------------------------------------------------------------------------

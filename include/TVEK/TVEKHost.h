@@ -223,6 +223,9 @@ typedef struct TVEKHostHooks {
 
 /* ---- Entry points the host calls ---------------------------------------- */
 
+/* What TVEKInitializePlugins returns. */
+#define TVEK_INITIALIZED 20
+
 /* Once, at start-up: loads and enables the plugins of
    <systemPath>Resources/plugins (systemPath ends with a separator).
    The table must stay valid until the library is unloaded. Returns 20. */
