@@ -48,9 +48,6 @@ constexpr NewerSlot kNewerSlots[] = {
 constexpr int kSlotCount = TVEK_HOST_HOOKS_SLOT_COUNT + 1;
 std::bitset<kSlotCount> gMissingSlots;
 
-// What TVEKInitializePlugins returns.
-constexpr int kInitialized = 20;
-
 }  // namespace
 
 void TVEKReadHostTable(const TVEKHostHooks* hooks) {
@@ -81,7 +78,7 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
     }
     TVEKFindAndLoadPlugins(systemPath ? systemPath : "");
     TVEKEnableAllPlugins();
-    return kInitialized;
+    return TVEK_INITIALIZED;
 }
 
 TVEK_API void TVEKShutdownPlugins(void) {
