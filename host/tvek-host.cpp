@@ -483,6 +483,7 @@ Run::StepResult Run::SetDataRef(const Step& step) {
     } else {
         return "cannot set " + step.words[0] + " to " + text;
     }
+    Say(gFrame, step, "");
     return std::nullopt;
 }
 
@@ -517,12 +518,14 @@ Run::StepResult Run::Aircraft(const Step& step) {
     if (step.words[0] == "unload") {
         TVEKEventHook(kEventAircraftUnloaded, 0, host_.ElapsedTime());
         host_.SetUserAircraft("", "");
+        Say(gFrame, step, "");
         return std::nullopt;
     }
     const std::string path = InFolder(step.words[1]);
     if (!std::filesystem::is_regular_file(path)) return "no aircraft file " + path;
     host_.SetUserAircraft(path, std::filesystem::path(path).filename().string());
     TVEKEventHook(kEventAircraftLoaded, 0, host_.ElapsedTime());
+    Say(gFrame, step, "");
     return std::nullopt;
 }
 
@@ -532,6 +535,7 @@ Run::StepResult Run::Scenery(const Step& step) {
     if (!path.ends_with("/")) path += '/';
     CallScope scope(CallKind::kEntryPoint);
     TVEKEventHook(kEventSceneryLoaded, reinterpret_cast<intptr_t>(path.c_str()), host_.ElapsedTime());
+    Say(gFrame, step, "");
     return std::nullopt;
 }
 
@@ -545,6 +549,8 @@ Run::StepResult Run::Switch(const Step& step) {
         // The library reloads every plugin, after the next frame's flight loops.
         TVEKReloadPlugins();
         Say(gFrame, step, "every plugin reloads after the next flight loops");
+    } else {
+        Say(gFrame, step, "");
     }
     return std::nullopt;
 }
