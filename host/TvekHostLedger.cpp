@@ -2,6 +2,7 @@
 
 #include <TVEK/TVEKPlugin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvek_tool {
@@ -141,7 +142,9 @@ void Ledger::SlotCalled(const tvek_host::SlotCall& call) {
         if (PluginEntry* maker = EntryOf(TVEKGetMyID())) {
             ++maker->registered["commands"];
             const size_t close = call.args.find("\", ");
-            maker->commands.push_back(call.args.substr(1, close - 1));
+            const std::string name = call.args.substr(1, close - 1);
+            if (std::find(maker->commands.begin(), maker->commands.end(), name) == maker->commands.end())
+                maker->commands.push_back(name);
         }
 }
 

@@ -19,7 +19,8 @@ struct PluginEntry {
     std::string reason;         // why refused or failed; "did not enable" for a loaded one
     bool enableChecked = false;
     bool enabledAtEnd = false;
-    std::map<std::string, int> registered;  // by kind, as the host saw them
+    // By kind, as the host saw them, over the whole run: a reload counts again.
+    std::map<std::string, int> registered;
     std::vector<std::string> commands;      // names of the commands it created
     std::vector<std::string> menus;         // names of the menus it created
     std::vector<std::string> log;           // the lines it wrote while current

@@ -49,10 +49,11 @@ const char* StatusName(PluginEntry::Status status) {
 }
 
 // The menus the plugin made, with their items as the host shows them now.
-void WriteMenus(std::ostream& out, const tvek_host::StandInHost& host, const PluginEntry& p) {
+void WriteMenus(std::ostream& out, const std::vector<tvek_host::HostMenu>& menus,
+                const PluginEntry& p) {
     out << "\"menus\": [";
     bool first = true;
-    for (const tvek_host::HostMenu& menu : host.Menus()) {
+    for (const tvek_host::HostMenu& menu : menus) {
         if (std::find(p.menus.begin(), p.menus.end(), menu.name) == p.menus.end()) continue;
         out << (first ? "" : ", ") << "{\"name\": " << Quoted(menu.name) << ", \"items\": [";
         for (size_t i = 0; i < menu.items.size(); ++i)
@@ -83,7 +84,8 @@ void WriteWindows(std::ostream& out, const std::vector<WatchedWindow>& windows,
 
 }  // namespace
 
-bool WriteReport(const std::string& file, const Ledger& ledger, const tvek_host::StandInHost& host,
+bool WriteReport(const std::string& file, const Ledger& ledger,
+                 const std::vector<tvek_host::HostMenu>& menus,
                  const std::vector<WatchedWindow>& windows, const RunFacts& facts) {
     std::ostringstream out;
     out << "{\n  \"frames\": " << facts.frames << ",\n  \"status\": " << facts.status
@@ -114,7 +116,7 @@ bool WriteReport(const std::string& file, const Ledger& ledger, const tvek_host:
         for (size_t i = 0; i < p.commands.size(); ++i)
             out << (i ? ", " : "") << Quoted(p.commands[i]);
         out << "],\n     ";
-        WriteMenus(out, host, p);
+        WriteMenus(out, menus, p);
         out << ",\n     ";
         WriteWindows(out, windows, p.path);
         out << ",\n     \"log\": [";

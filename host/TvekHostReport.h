@@ -24,8 +24,10 @@ struct RunFacts {
     std::vector<Expectation> expectations;
 };
 
-// Both return false when the file cannot be written.
-bool WriteReport(const std::string& file, const Ledger& ledger, const tvek_host::StandInHost& host,
+// Both return false when the file cannot be written. The report is written
+// after the shutdown, from the menus and windows as they were before it.
+bool WriteReport(const std::string& file, const Ledger& ledger,
+                 const std::vector<tvek_host::HostMenu>& menus,
                  const std::vector<WatchedWindow>& windows, const RunFacts& facts);
 
 // The screen the snapshot shows, in the classic windows' coordinates

@@ -695,11 +695,12 @@ int Run::Go() {
     ledger_.NoteEnabledAtEnd();
     facts_.frames = framesRun;
     const std::vector<tvek_tool::WatchedWindow> windows = tvek_tool::LiveWindows();
+    const std::vector<tvek_host::HostMenu> menus = host_.Menus();
     host_.Shutdown();
     const int status = Status();
     facts_.status = status;
     if (!options_.report.empty() &&
-        !tvek_tool::WriteReport(options_.report, ledger_, host_, windows, facts_))
+        !tvek_tool::WriteReport(options_.report, ledger_, menus, windows, facts_))
         std::printf("tvek-host: cannot write %s\n", options_.report.c_str());
     Summary(status, framesRun);
     return status;
