@@ -22,6 +22,11 @@
 // until it is completed (CompleteAsyncLoads and below). Every other slot
 // returns 0, false or null and fills its outputs with zeros. SetResult()
 // changes what a slot returns.
+//
+// BehaveAsSimulator() turns the stand-in into a host that plugin authors can
+// run their plugins in (tvek-host does): commands run through the library's
+// handlers, unknown command names are not found, GUI-backed windows stack,
+// and the host routes input to them (Input below).
 #pragma once
 
 #include <TVEK/TVEKHost.h>
@@ -29,6 +34,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -99,6 +105,58 @@ struct HostMapLayer {
     int kind;
     int showToggle;
     std::string name;
+};
+
+// A command as the host keeps it after slot 99.
+struct HostCommand {
+    void* handle;
+    std::string name;
+    std::string description;  // empty for a command only ever found
+    int creator;  // the plugin current when slot 99 created it; 0 the host's own or found
+};
+
+// What the graphics pass-throughs (slots 14, 15) drew in the current frame.
+struct DrawnItem {
+    enum Kind { kBox, kString } kind;
+    int x, y;            // a box's left and top; a string's start
+    int right, bottom;   // a box's other corners; 0 for a string
+    std::string text;
+    std::array<float, 3> color;  // a string's colour, red, green, blue
+    int font;
+    int plugin = 0;      // the plugin current while it drew
+    bool inWindowPass = false;  // drawn while the windows were drawn
+};
+
+// What the host is inside of while plugin code runs, as the host can tell it
+// from the entry point it called: the kind of callback the library is making.
+// Scopes nest; the innermost tells. Reading it is async-signal-safe.
+enum class CallKind : int {
+    kNone,
+    kEntryPoint,  // start, stop, enable, disable, reload: the plugins' own entry points
+    kFlightLoop,
+    kCommand,
+    kMessage,
+    kDrawCallback,
+    kWindowCallback,
+    kKeyCallback,
+    kMenu,
+    kMapLayer,
+    kCamera,
+    kPlanes,
+    kDataAccessor,
+    kObjectLoaded,
+};
+const char* CallKindName(CallKind kind);
+CallKind CurrentCallKind();
+class CallScope {
+public:
+    explicit CallScope(CallKind kind);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    CallKind previous_;
 };
 
 class StandInHost {
@@ -228,6 +286,75 @@ public:
     int LastCameraHookResult() const { return cameraHookResult_; }
     void Shutdown();  // TVEKShutdownPlugins
 
+    // ---- A simulator for plugin authors --------------------------------------
+    // Opt-in, before Initialize(). From then on: slots 100-102 run a command
+    // as a simulator does (the before handlers through TVEKCommandHook, the
+    // host's own action unless one stopped it, the after handlers); slot 99
+    // finds only commands that exist (kBuiltInCommands and those created);
+    // slot 63 answers from the host's window stack.
+    void BehaveAsSimulator();
+    bool IsSimulator() const { return simulator_; }
+    // The host's own commands and what the host does for them.
+    static constexpr const char* kPauseCommand = "sim/operation/pause_toggle";
+    static constexpr const char* kQuitCommand = "sim/operation/quit";
+    static constexpr const char* kDefaultViewCommand = "sim/view/default_view";
+    // Every command the host knows, in creation order.
+    const std::vector<HostCommand>& Commands() const { return commandTable_; }
+    const HostCommand* CommandNamed(const std::string& name) const;
+    const HostCommand* CommandOf(void* handle) const;
+    // The user presses, holds and lets go of a command (held ones continue
+    // each frame of RunFrames). Each phase runs as slots 100-102 do in
+    // simulator mode. false: the stand-in has no such command.
+    bool PressCommand(void* command);
+    bool ReleaseCommand(void* command);
+    // Told of each phase the host handled itself, and of each that a before
+    // handler stopped: (command, phase 0 begin / 1 continue / 2 end, ran).
+    void OnCommand(std::function<void(const HostCommand&, int phase, bool ran)> observer) {
+        commandObserver_ = std::move(observer);
+    }
+    // The quit command ran.
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Input, routed as a simulator does: to the front-most shown GUI-backed
+    // window under the point (the hooks' window argument), else to the
+    // classic windows (null); a mouse-up goes where its down went. Each moves
+    // the mouse there first. Results are the hooks': 0 a plugin took it.
+    int MouseButton(int x, int y, bool down, int button);
+    int MouseWheel(int x, int y, int clicks, int wheel = 0);
+    int MouseCursor(int x, int y);
+    // A key through the three stages, until one takes it; the stage that
+    // took it, or -1.
+    int KeyPress(char key, int flags, char virtualKey);
+    // The front-most shown GUI-backed window whose rectangle holds x, y
+    // (left and bottom edges inside), or null.
+    void* GuiWindowAt(int x, int y) const;
+    // The GUI-backed windows front-most first: slot 51 adds at the front, 62
+    // brings to the front.
+    const std::vector<void*>& GuiWindowStack() const { return guiStack_; }
+    // What the graphics slots drew since DrawFrame began.
+    const std::vector<DrawnItem>& Drawn() const { return drawn_; }
+    void Drew(DrawnItem item);
+
+    // The simulator's datarefs (opt-in, like PublishHostDataRefs and with
+    // it): time, frame rate, pause, the user's aircraft position and
+    // attitude, a few arrays. See kSimulatorDataRefs in
+    // TVEKStandInDataAccess.cpp for names, types and which are writable.
+    void PublishSimulatorDataRefs();
+    struct SimulatorState {
+        float runningTime = 0.0f;  // seconds since start
+        float flightTime = 0.0f;   // seconds not paused
+        float framePeriod = 0.0f;  // the last frame's length
+        int paused = 0;
+        double latitude = 47.4647, longitude = 8.5492, elevation = 432.0;
+        double localX = 0.0, localY = 432.0, localZ = 0.0;
+        float pitch = 0.0f, roll = 0.0f, heading = 0.0f, airspeed = 0.0f;
+        std::array<float, 8> throttle{};
+        std::array<int, 8> generators{};
+        std::array<char, 40> tailNumber{'D', '-', 'T', 'V', 'E', 'K'};
+        int engineCount = 2;
+    };
+    SimulatorState& Simulator() { return sim_; }
+
     // Recording, for the slot stand-ins.
     void Record(int slot, std::string args);
     void AppendLog(const char* text);
@@ -242,8 +369,21 @@ public:
     std::string aircraftFile_;
 
 private:
-    friend struct Slots;  // the slot stand-ins, in TVEKStandInHost.cpp
-    friend struct HostDataRefs;  // the host datarefs' accessors, likewise
+    // The slot stand-ins, one per family (TVEKStandIn<Family>.cpp).
+    friend struct SlotSupport;
+    friend struct GraphicsSlots;
+    friend struct PluginSlots;
+    friend struct ProcessingSlots;
+    friend struct CommandSlots;
+    friend struct WindowSlots;
+    friend struct KeySlots;
+    friend struct MenuSlots;
+    friend struct MapSlots;
+    friend struct ScenerySlots;
+    friend struct InstanceSlots;
+    friend struct PlaneSlots;
+    friend struct CameraSlots;
+    friend struct HostDataRefs;  // the host datarefs' accessors
 
     using AsyncLoadDone = TVEKHostObjectLoaded_f;
     struct AsyncLoad {
@@ -259,7 +399,14 @@ private:
     bool FloatResultFor(int slot, float& value) const;
     // A fake host handle never handed out before.
     void* NewHandle();
-    void* CommandHandle(const char* name);
+    // Slot 99: the command of that name, made when create is set (or, but in
+    // simulator mode, whenever it is new); null when none.
+    void* CommandHandle(const char* name, const char* description, bool create);
+    // One phase of a command as a simulator runs it (slots 100-102, presses).
+    void RunCommandPhase(void* command, int phase);
+    void HostCommandAction(const HostCommand& command, int phase);
+    void ProposeCamera();
+    void ContinueHeldCommands();
     // The live menu with this handle, or null.
     HostMenu* MenuOf(void* handle);
 
@@ -276,7 +423,17 @@ private:
     std::map<int, std::intptr_t> results_;
     std::map<int, float> floatResults_;
     std::uintptr_t lastHandle_ = 0;
-    std::map<std::string, void*> commands_;
+    std::vector<HostCommand> commandTable_;
+    std::vector<void*> userHeld_;  // commands the user holds, press order
+    std::function<void(const HostCommand&, int, bool)> commandObserver_;
+    bool simulator_ = false;
+    bool quitRequested_ = false;
+    std::vector<void*> guiStack_;
+    void* mouseDownWindow_ = nullptr;  // the GUI-backed window a held button went to
+    std::vector<DrawnItem> drawn_;
+    bool inWindowPass_ = false;
+    SimulatorState sim_;
+    std::vector<void*> simulatorDataRefs_;
     int lastItemID_ = 0;
     std::vector<HostMenu> menus_;
     std::vector<HostInstance> instances_;

@@ -111,6 +111,39 @@ typedef int TVEKKeyFlags;
 #define TVEK_KEY_DOWN_FLAG 8
 #define TVEK_KEY_UP_FLAG 16
 
+/* Virtual key codes of keys without a character of their own, as key events
+   and hot keys carry them (TVEKGetVirtualKeyDescription names every code).
+   Letters and digits are their upper-case character, 'A' or '7'. */
+#define TVEK_VK_BACK 0x08
+#define TVEK_VK_TAB 0x09
+#define TVEK_VK_RETURN 0x0D
+#define TVEK_VK_ESCAPE 0x1B
+#define TVEK_VK_SPACE 0x20
+#define TVEK_VK_PRIOR 0x21 /* Page Up */
+#define TVEK_VK_NEXT 0x22  /* Page Down */
+#define TVEK_VK_END 0x23
+#define TVEK_VK_HOME 0x24
+#define TVEK_VK_LEFT 0x25
+#define TVEK_VK_UP 0x26
+#define TVEK_VK_RIGHT 0x27
+#define TVEK_VK_DOWN 0x28
+#define TVEK_VK_INSERT 0x2D
+#define TVEK_VK_DELETE 0x2E
+#define TVEK_VK_F1 0x70 /* F2 to F24 follow: TVEK_VK_F1 + 1 is F2 */
+#define TVEK_VK_F2 0x71
+#define TVEK_VK_F3 0x72
+#define TVEK_VK_F4 0x73
+#define TVEK_VK_F5 0x74
+#define TVEK_VK_F6 0x75
+#define TVEK_VK_F7 0x76
+#define TVEK_VK_F8 0x77
+#define TVEK_VK_F9 0x78
+#define TVEK_VK_F10 0x79
+#define TVEK_VK_F11 0x7A
+#define TVEK_VK_F12 0x7B
+#define TVEK_VK_ENTER 0xBB /* the main keyboard's Enter */
+#define TVEK_VK_NUMPAD_ENTER 0xBC
+
 /* Draws the window; called in the windows phase while it is visible. */
 typedef void (*TVEKWindowDraw_f)(TVEKWindowID window, void* refcon);
 /* A key for the focused window: the character (0 for keys without one), the

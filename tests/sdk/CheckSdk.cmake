@@ -1,6 +1,8 @@
 # Installs the SDK from a build tree into a scratch prefix, builds a plugin
 # author's project against it with find_package(TVEK), and checks that the
-# plugin is named <target>.tvk and exports nothing but its entry points.
+# plugin is named <target>.tvk, exports nothing but its entry points and
+# carries no run path, that the link warned about an undefined function, and
+# that the project's tvek_add_plugin_test passes under ctest.
 #   -DBUILD_DIR=<the project's build tree> -DSOURCE_DIR=<tests/sdk> -DWORK_DIR=<scratch>
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -14,7 +16,14 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/consumer -B ${WORK_DIR}/consumer -G Ninja
     -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix)
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer
+                RESULT_VARIABLE rc OUTPUT_VARIABLE built ERROR_VARIABLE built)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the plugin project did not build:\n${built}")
+endif()
+if(NOT built MATCHES "TVEKNoSuchFunction")
+  message(FATAL_ERROR "the link did not warn about TVEKNoSuchFunction:\n${built}")
+endif()
 
 set(plugin ${WORK_DIR}/consumer/SdkPlugin.tvk)
 if(NOT EXISTS ${plugin})
@@ -39,4 +48,9 @@ set(expected TvekPluginDisable TvekPluginEnable TvekPluginReceiveMessage TvekPlu
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "the plugin exports [${exported}], expected [${expected}]")
 endif()
-message(STATUS "SDK plugin built and exports only its entry points")
+execute_process(COMMAND readelf -d ${plugin} OUTPUT_VARIABLE dynamic)
+if(dynamic MATCHES "RUNPATH|RPATH")
+  message(FATAL_ERROR "the plugin carries a run path:\n${dynamic}")
+endif()
+run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/consumer --output-on-failure)
+message(STATUS "SDK plugin built, exports only its entry points, and passes its tvek-host test")

@@ -6,7 +6,16 @@
 /* Not an entry point: must stay inside the plugin. */
 int sdk_helper(void) { return 7; }
 
+/* Its own command, which pauses the simulator: the host's command. */
+static int Pause(TVEKCommandRef command, TVEKCommandPhase phase, void* refcon) {
+    (void)command;
+    (void)refcon;
+    if (phase == TVEK_COMMAND_BEGIN) TVEKCommandOnce(TVEKFindCommand("sim/operation/pause_toggle"));
+    return 1;
+}
+
 int TvekPluginStart(char* name, char* signature, char* description) {
+    TVEKRegisterCommandHandler(TVEKCreateCommand("tvek/tests/sdk/pause", "Pause"), Pause, 1, NULL);
     strcpy(name, "SDK plugin");
     strcpy(signature, "tvek.tests.sdk");
     strcpy(description, "built against the installed SDK");

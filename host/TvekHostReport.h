@@ -1,0 +1,40 @@
+// --report FILE.json and --snapshot FRAME:FILE.svg: what the run found, for
+// a program to read, and what a frame drew, for an author to look at.
+#pragma once
+
+#include "TVEKStandInHost.h"
+#include "TvekHostLedger.h"
+#include "TvekHostWindows.h"
+
+#include <string>
+#include <vector>
+
+namespace tvek_tool {
+
+struct Expectation {
+    std::string where, text;
+    bool passed;
+    std::string actual;
+};
+
+struct RunFacts {
+    int frames = 0;
+    int status = 0;
+    int failedChecks = 0;
+    std::vector<Expectation> expectations;
+};
+
+// Both return false when the file cannot be written. The report is written
+// after the shutdown, from the menus and windows as they were before it.
+bool WriteReport(const std::string& file, const Ledger& ledger,
+                 const std::vector<tvek_host::HostMenu>& menus,
+                 const std::vector<WatchedWindow>& windows, const RunFacts& facts);
+
+// The screen the snapshot shows, in the classic windows' coordinates
+// (y grows upward, 0 at the bottom).
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInHost& host,
+                   const std::vector<WatchedWindow>& windows);
+
+}  // namespace tvek_tool

@@ -1,0 +1,265 @@
+// tvek-host as a plugin author runs it: on the examples with a script of
+// every kind of step, on plugins that misbehave, on bad command lines and
+// scripts. What counts is what the author sees: the exit status and the
+// one line that says why.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tvek_test::TempSim;
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+
+Outcome RunHost(const std::string& arguments) {
+    Outcome outcome;
+    const std::string command = std::string(TVEK_HOST_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        outcome.output.append(buffer, n);
+    const int wait = pclose(pipe);
+    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return outcome;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LastLine(const std::string& output) {
+    const std::vector<std::string> lines = tvek_test::Lines(output);
+    for (size_t i = lines.size(); i-- > 0;)
+        if (!lines[i].empty()) return lines[i];
+    return {};
+}
+
+struct VerdictCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> plugins;  // fixture, file in plugins/
+    const char* script;   // null: none
+    int status;
+    const char* line;     // "@" stands for the plugins folder
+};
+
+// Each misbehaving plugin, alone in a simulator folder, gives its exit
+// status and names itself and what went wrong in one line.
+TEST(TvekHostTool, EachKindOfMisbehaviourGivesItsStatusAndReason) {
+    const VerdictCase cases[] = {
+        {"well-behaved", {{"mb_good", "good.tvk"}}, nullptr, 0, "tvek-host: exit status 0"},
+        {"not a library", {{"mb_notalibrary", "bad.tvk"}}, nullptr, 1,
+         "tvek-host:   failed: @/bad.tvk: not a loadable library"},
+        {"refuses to start", {{"mb_refuse", "refuse.tvk"}}, nullptr, 1,
+         "tvek-host:   refused: @/refuse.tvk: refused to start: TvekPluginStart returned 0"},
+        {"duplicate", {{"mb_good", "a.tvk"}, {"mb_good", "b.tvk"}}, nullptr, 1,
+         "tvek-host:   refused: @/b.tvk: refused as a duplicate: another loaded plugin has the "
+         "signature \"fx.mb.mb_good\""},
+        {"does not enable", {{"noenable", "noenable.tvk"}}, nullptr, 1,
+         "@/noenable.tvk: did not enable: TvekPluginEnable returned 0, disabled at the end"},
+        {"segfault in a flight loop", {{"mb_segfault", "crash.tvk"}}, nullptr, 3,
+         "tvek-host: crashed: signal 11 (SEGV) in plugin 1 \"mb_segfault\" (fx.mb.mb_segfault, "
+         "@/crash.tvk), during a flight loop, frame 1"},
+        {"throws from a draw callback", {{"mb_throw", "throw.tvk"}}, nullptr, 3,
+         "tvek-host: crashed: uncaught exception \"the draw callback gave up\" in plugin 1 "
+         "\"mb_throw\" (fx.mb.mb_throw, @/throw.tvk), during a draw callback, frame 1"},
+        {"failed expectation", {{"mb_good", "good.tvk"}}, "\n\nat 2 expect sim/time/paused == 1\n", 1,
+         "tvek-host: script:3: expect sim/time/paused == 1: failed: expected sim/time/paused == "
+         "1, is 0"},
+    };
+    for (const VerdictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSim sim;
+        for (const auto& [fixture, file] : c.plugins)
+            sim.AddFixture(fixture, std::string("Resources/plugins/") + file);
+        std::string arguments = sim.Root();
+        if (c.script) {
+            sim.WriteFile("script", c.script);
+            arguments += " --script " + sim.Root() + "script";
+        }
+        const Outcome outcome = RunHost(arguments);
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+        std::string line = c.line;
+        for (size_t at; (at = line.find('@')) != std::string::npos;)
+            line.replace(at, 1, sim.PluginsDir());
+        // The script's name as given: run from its folder's path.
+        if (c.script) {
+            const std::string given = sim.Root() + "script";
+            for (size_t at; (at = line.find("script:")) != std::string::npos && line.find(given) == std::string::npos;)
+                line.replace(at, 6, given);
+        }
+        EXPECT_TRUE(outcome.Has(line)) << "no line\n" << line << "\nin\n" << outcome.output;
+    }
+}
+
+struct UsageCase {
+    const char* name;
+    const char* script;     // written to a file and given with --script; null: none
+    const char* arguments;  // after the folder
+    const char* message;    // "@" stands for the script's path
+};
+
+// A bad command line or script says what was wrong, and where, and stops
+// with status 2 before any plugin runs.
+TEST(TvekHostTool, BadCommandLinesAndScriptsSayWhatWasExpected) {
+    const UsageCase cases[] = {
+        {"unknown step", "at 1 jump 3 4\n", "",
+         "tvek-host: @:1: expected a step (click, down, up, move, drag, wheel, key, command, menu, "
+         "set, expect, aircraft, scenery, disable, enable, reload, quit), not \"jump\""},
+        {"coordinates", "# comment\nclick 10\n", "", "tvek-host: @:2: expected click X Y [right]"},
+        {"key name", "key ctrl+Sparkle\n", "",
+         "tvek-host: @:1: expected key [ctrl+][shift+][alt+]KEY (a character, a key name or F1-F12)"},
+        {"frame", "at 0 quit\n", "", "tvek-host: @:1: expected a frame number of 1 or more after \"at\""},
+        {"quote", "set a/b \"open\n", "", "tvek-host: @:1: expected a closing '\"'"},
+        {"command phase", "command sim/operation/quit twice\n", "",
+         "tvek-host: @:1: expected command NAME once|begin|end"},
+        {"operator", "expect sim/time/paused = 1\n", "",
+         "tvek-host: @:1: expected expect DATAREF ==|!=|<|<=|>|>= VALUE"},
+        {"after the last frame", "at 7 quit\n", "5",
+         "tvek-host: @:1: expected a frame up to the last one (5), not 7"},
+        {"frames", nullptr, "many", "tvek-host: frames must be a number from 0 to 1000000, not many"},
+        {"option", nullptr, "--fast", "tvek-host: no option --fast"},
+        {"missing value", nullptr, "--report", "tvek-host: --report needs a file"},
+        {"snapshot", nullptr, "--snapshot 2", "tvek-host: --snapshot needs FRAME:FILE.svg"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSim sim;
+        sim.AddFixture("mb_good", "Resources/plugins/good.tvk");
+        std::string arguments = sim.Root() + " " + c.arguments;
+        if (c.script) {
+            sim.WriteFile("steps", c.script);
+            arguments += " --script " + sim.Root() + "steps";
+        }
+        const Outcome outcome = RunHost(arguments);
+        EXPECT_EQ(outcome.status, 2) << outcome.output;
+        std::string message = c.message;
+        if (const size_t at = message.find('@'); at != std::string::npos)
+            message.replace(at, 1, sim.Root() + "steps");
+        EXPECT_TRUE(outcome.Has(message)) << outcome.output;
+        EXPECT_FALSE(outcome.Has("Loaded: ")) << "no plugin runs";
+    }
+}
+
+TEST(TvekHostTool, HelpAndAMissingFolderAreToldApart) {
+    const Outcome help = RunHost("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.Has("usage: tvek-host <simulator folder>"));
+    EXPECT_TRUE(help.Has("exit status: 0"));
+    const Outcome none = RunHost("/nonexistent/sim");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(none.Has("tvek-host: /nonexistent/sim is not a folder"));
+    const Outcome empty = RunHost("");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_TRUE(empty.Has("tvek-host: no simulator folder given"));
+}
+
+// The demo's script has every kind of step; on the examples each does what
+// an author would expect, and the output ends with the summary.
+TEST(TvekHostTool, TheDemoScriptRunsEveryStepOnTheExamples) {
+    TempSim out;
+    const std::string report = out.Root() + "report.json";
+    const std::string svg = out.Root() + "frame3.svg";
+    const Outcome run = RunHost(std::string(TVEK_SIM_DIR) + " --script " + TVEK_SOURCE_DIR +
+                                "/examples/demo.script --report " + report + " --snapshot 3:" + svg);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const char* const seen[] = {
+        // Input: classic and GUI-backed windows, named keys, the right button.
+        "Window: click 1 at 150,250",
+        "Panel: click 1 at 450,450",
+        "Panel: key Enter",
+        "Panel: key F1",
+        "Panel: right-click at 450,450",
+        "HotKey: Ctrl+H pressed, 1 time",
+        "Window: dragged to 170,240; now at left 120, top 290",
+        "Window: vertical wheel turned 1 at 170,240",
+        // A plugin's own command with its handlers around the host's action.
+        "Commands: greet begins (press 1), before the simulator\n"
+        "tvek-host: frame 5: command tvek/examples/commands/greet begins",
+        "Commands: hello from the greet command!",
+        // A menu item bound to a host command runs it.
+        "tvek-host: frame 5: command sim/operation/pause_toggle begins\n"
+        "tvek-host: frame 5: command sim/operation/pause_toggle ends\n"
+        "tvek-host: frame 5: menu Plugins/Menus/Pause: ran its command\n"
+        "tvek-host: frame 5: expect sim/time/paused == 1: passed",
+        "tvek-host: frame 5: menu Plugins/Menus/Greeting: a plugin's item",
+        "tvek-host: frame 1: expect sim/flightmodel/engine/ENGN_thro[0] == 0.8: passed",
+        "tvek-host: frame 1: expect sim/aircraft/view/acf_tailnum == \"D-EMOS\": passed",
+        "tvek-host: frame 5: expect tvek/examples/stopwatch/elapsed_sec > 0.2: passed",
+        "Hello: disabled",
+        "tvek-host: frame 6: disable tvek.examples.hello",
+        "tvek-host: frame 6: aircraft load Aircraft/Demo/demo.acf",
+        "tvek-host: frame 6: scenery load \"Custom Scenery/Demo\"",
+        "tvek-host: frame 7: reload: every plugin reloads after the next flight loops",
+        "tvek-host: frame 8: quit",
+        "tvek-host: summary: 8 frames run",
+        "tvek-host:   loaded: Panel (tvek.examples.panel) " TVEK_SIM_DIR
+        "/Resources/plugins/Panel.tvk, enabled at the end",
+    };
+    for (const char* text : seen) EXPECT_TRUE(run.Has(text)) << "no\n" << text;
+    EXPECT_FALSE(run.Has(": failed"));
+    EXPECT_EQ(LastLine(run.output), "tvek-host: exit status 0");
+
+    const std::string json = ReadFile(report);
+    for (const char* text : {
+             "\"status\": 0",
+             "\"name\": \"Commands\", \"signature\": \"tvek.examples.commands\"",
+             "\"commands\": [\"tvek/examples/commands/greet\"]",
+             "{\"name\": \"Menus\", \"items\": [\"Greeting\", \"Say hello\", \"-\", \"Never picked\", "
+             "\"Pause\"]}",
+             // Counted over the run: the reload made them again.
+             "\"registered\": {\"menu items\": 12, \"menus\": 2}",
+             "{\"kind\": \"gui\", \"left\": 400, \"top\": 500, \"right\": 640, \"bottom\": 380",
+             "{\"kind\": \"classic\", \"left\": 100, \"top\": 300, \"right\": 300, \"bottom\": 200",
+             "\"Window: key 'h' (H), keys so far: 1\"",
+             "{\"where\": \"" TVEK_SOURCE_DIR "/examples/demo.script:6\", \"step\": \"expect "
+             "sim/time/paused == 0\", \"passed\": true, \"actual\": \"0\"}",
+         })
+        EXPECT_NE(json.find(text), std::string::npos) << "no\n" << text << "\nin\n" << json;
+}
+
+// The snapshot shows both kinds of window with their geometry, stacking and
+// focus, and what the pass-throughs drew in that frame.
+TEST(TvekHostTool, ASnapshotShowsTheWindowsAndWhatWasDrawn) {
+    TempSim out;
+    const std::string svg = out.Root() + "frame.svg";
+    const Outcome run =
+        RunHost(std::string(TVEK_SIM_DIR) + " 3 --input \"2:click 450,450;3:click 150,250\""
+                " --snapshot 3:" + svg);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string picture = ReadFile(svg);
+    EXPECT_TRUE(picture.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1024\" "
+                                    "height=\"768\"")) << picture;
+    for (const char* text : {
+             // The Window, made last, in front of the Panel; focused by the last click.
+             "<rect class=\"window gui\" data-z=\"1\" data-plugin=\"Panel\" x=\"400\" y=\"268\" "
+             "width=\"240\" height=\"120\"",
+             "<rect class=\"window classic focused\" data-z=\"0\" data-plugin=\"Window\" x=\"100\" "
+             "y=\"468\" width=\"200\" height=\"100\"",
+             "<rect class=\"box\" x=\"100\" y=\"468\" width=\"200\" height=\"100\"",
+             "<text class=\"string\" x=\"110\" y=\"492\" fill=\"rgb(255,255,255)\" "
+             "font-family=\"monospace\" font-size=\"12\" data-font=\"0\">Clicks: 1  Keys: 0</text>",
+             ">Typing here</text>",
+             "fill=\"rgb(255,191,51)\"",
+             ">Panel: 1 clicks, last key none</text>",
+         })
+        EXPECT_NE(picture.find(text), std::string::npos) << "no\n" << text << "\nin\n" << picture;
+}
+
+}  // namespace
