@@ -15,7 +15,7 @@ namespace {
 int gIsControlled = 0;
 TVEKCameraControlDuration gControlDuration = 0;
 TVEKCameraControl_f gCurrentControlFunc = nullptr;
-int gCurrentControlPlugin = -1;
+int gCurrentControlPlugin = TVEK_NO_PLUGIN_ID;
 void* gCameraControlRef = nullptr;
 
 constexpr int kLosingControl = 1;
@@ -25,7 +25,7 @@ constexpr int kHostUsesTheValues = 0;
 
 void ReleaseControl() {
     gIsControlled = 0;
-    gCurrentControlPlugin = -1;
+    gCurrentControlPlugin = TVEK_NO_PLUGIN_ID;
 }
 
 // Ends control and tells the controller, if it is enabled. Without force only

@@ -67,21 +67,32 @@ struct TVEKDataBlock {
     std::uintptr_t Begin() const { return reinterpret_cast<std::uintptr_t>(records); }
 };
 
+struct TVEKSharedDataRecord;
+
+// ---- The family's state ----
+
 TVEKDataBlock* gDataBlock = nullptr;
 TVEKDataBlock* gDataFree = nullptr;
-
 // The blocks again, ordered by address, so that telling whether a pointer is
 // an issued record costs a binary search rather than a walk of the chain.
-std::vector<TVEKDataBlock*> s_blocksByAddress;
-
+std::vector<TVEKDataBlock*> gBlocksByAddress;
+// Addresses already found to be issued records. A record, once handed out,
+// stays one for the life of the library, so an entry never goes stale, and
+// the handles a plugin reads on every frame skip the search.
+constexpr std::size_t kIssuedCacheSize = 256;
+const void* gIssued[kIssuedCacheSize] = {};
 // Keys view the names held by the records, which never move.
 std::map<std::string_view, TVEKData_t*> gDataRefs;
+// Shared items. Records and their storage are never freed: their datarefs
+// outlive every plugin. The list itself is never destroyed either, so that
+// the records stay reachable through the library's own teardown.
+std::vector<TVEKSharedDataRecord*>& gSharedData = *new std::vector<TVEKSharedDataRecord*>;
 
 TVEKData_t* NewDataRecord() {
     if (!gDataFree || gDataFree->used == gDataFree->capacity) {
         // Room in the index first, so that a failure leaves no block outside it.
-        if (s_blocksByAddress.size() == s_blocksByAddress.capacity())
-            s_blocksByAddress.reserve(std::max<std::size_t>(16, 2 * s_blocksByAddress.size()));
+        if (gBlocksByAddress.size() == gBlocksByAddress.capacity())
+            gBlocksByAddress.reserve(std::max<std::size_t>(16, 2 * gBlocksByAddress.size()));
         auto* block = static_cast<TVEKDataBlock*>(std::calloc(1, sizeof(TVEKDataBlock)));
         if (!block) throw std::bad_alloc();
         block->capacity = kDataBlockRecords;
@@ -90,19 +101,14 @@ TVEKData_t* NewDataRecord() {
         else
             gDataBlock = block;
         gDataFree = block;
-        s_blocksByAddress.insert(
-            std::upper_bound(s_blocksByAddress.begin(), s_blocksByAddress.end(), block), block);
+        gBlocksByAddress.insert(
+            std::upper_bound(gBlocksByAddress.begin(), gBlocksByAddress.end(), block), block);
     }
     TVEKData_t* record = new (gDataFree->First() + gDataFree->used) TVEKData_t;
     ++gDataFree->used;
     return record;
 }
 
-// Addresses already found to be issued records. A record, once handed out,
-// stays one for the life of the library, so an entry never goes stale, and
-// the handles a plugin reads on every frame skip the search.
-constexpr std::size_t kIssuedCacheSize = 256;
-const void* s_issued[kIssuedCacheSize] = {};
 
 std::size_t IssuedCacheSlot(const void* handle) {
     // Records lie 160 bytes apart: neighbours land in different slots.
@@ -112,15 +118,15 @@ std::size_t IssuedCacheSlot(const void* handle) {
 TVEKData_t* SearchIssuedRecord(const void* handle) {
     const auto address = reinterpret_cast<std::uintptr_t>(handle);
     auto after = std::upper_bound(
-        s_blocksByAddress.begin(), s_blocksByAddress.end(), address,
+        gBlocksByAddress.begin(), gBlocksByAddress.end(), address,
         [](std::uintptr_t a, const TVEKDataBlock* block) { return a < block->Begin(); });
-    if (after == s_blocksByAddress.begin()) return nullptr;
+    if (after == gBlocksByAddress.begin()) return nullptr;
     TVEKDataBlock* block = *(after - 1);
     const std::uintptr_t distance = address - block->Begin();
     if (distance >= static_cast<std::uintptr_t>(block->used) * sizeof(TVEKData_t)) return nullptr;
     if (distance % sizeof(TVEKData_t) != 0) return nullptr;
     TVEKData_t* record = block->First() + distance / sizeof(TVEKData_t);
-    s_issued[IssuedCacheSlot(record)] = record;
+    gIssued[IssuedCacheSlot(record)] = record;
     return record;
 }
 
@@ -128,7 +134,7 @@ TVEKData_t* SearchIssuedRecord(const void* handle) {
 // whatever its owner; null for any other pointer. Never reads through the
 // pointer itself.
 inline TVEKData_t* IssuedRecord(const void* handle) {
-    if (handle && s_issued[IssuedCacheSlot(handle)] == handle)
+    if (handle && gIssued[IssuedCacheSlot(handle)] == handle)
         return static_cast<TVEKData_t*>(const_cast<void*>(handle));
     return SearchIssuedRecord(handle);
 }
@@ -298,10 +304,6 @@ struct TVEKSharedDataRecord {
     TVEKSubscriberList subscribers;
 };
 
-// Records and their storage are never freed: their datarefs outlive every
-// plugin. The list itself is never destroyed either, so that the records stay
-// reachable through the library's own teardown.
-std::vector<TVEKSharedDataRecord*>& gSharedData = *new std::vector<TVEKSharedDataRecord*>;
 
 int InitialSharedSize(int type) {
     switch (type) {

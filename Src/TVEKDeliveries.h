@@ -2,6 +2,8 @@
 // them, held back while it is disabled and released once it has gone.
 #pragma once
 
+#include <TVEK/TVEKDefs.h>
+
 // An asynchronous result on its way to the plugin that asked for it. Lists are
 // doubly linked and not circular: a list's first delivery points back at the
 // list's head. The derived class frees itself in DeliverToPlugin, which is the
@@ -12,7 +14,7 @@ public:
     // true: the plugin has gone: release the result without calling it.
     virtual void DeliverToPlugin(bool pluginGone) = 0;
 
-    int plugin = -1;
+    int plugin = TVEK_NO_PLUGIN_ID;
     TVEKDelivery* next = nullptr;
     TVEKDelivery* prev = nullptr;
 

@@ -260,7 +260,7 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
 void TVEKFindAndLoadPlugins(const char* systemPath) {
     // The host loads; whoever was current before (a plugin whose call made the
     // host reload) is current again afterwards.
-    StDispatchCallback host(0);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
     TVEKAppendHostRecord();
 
     const std::string folder = std::string(systemPath) + "Resources/plugins";

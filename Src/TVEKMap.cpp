@@ -91,14 +91,9 @@ TVEK_API void TVEKMapCreated(const char* mapIdentifier) {
 
 TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
     if (!params || params->structSize != kMapLayerParamsSize) return nullptr;
-    auto* layer = new TVEKMapLayerCallbackRecord{};
-    layer->willBeDeletedFunc = params->willBeDeletedFunc;
-    layer->prepareCacheFunc = params->prepareCacheFunc;
-    layer->drawFunc = params->drawFunc;
-    layer->iconFunc = params->iconFunc;
-    layer->labelFunc = params->labelFunc;
-    layer->refcon = params->refcon;
-    layer->owner = gDispatchedPlugin;
+    auto* layer = new TVEKMapLayerCallbackRecord{
+        {}, params->willBeDeletedFunc, params->prepareCacheFunc, params->drawFunc,
+        params->iconFunc, params->labelFunc, params->refcon, gDispatchedPlugin, false};
     // Listed before the host hears of it, since the host may call the
     // layer's hooks while it makes the layer, and those may destroy it.
     const auto pin = gMapLayers.PinRecords();

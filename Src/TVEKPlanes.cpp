@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kNoOwner = -1;
+constexpr int kNoOwner = TVEK_NO_PLUGIN_ID;
 constexpr int kNoLimit = -1;
 constexpr int kPlaneCountUnknown = -1;
 constexpr int kUserPlane = 0;

@@ -126,7 +126,7 @@ struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
     explicit StDispatchCallback(int plugin)
         : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
-                                            : gAllPlugins.Empty() && plugin == 0),
+                                            : gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR),
           saved(gDispatchedPlugin) {
         gDispatchedPlugin = plugin;
         ++gOpenScopes;

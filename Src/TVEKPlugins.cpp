@@ -229,8 +229,8 @@ TVEK_API int TVEKIsPluginEnabled(TVEKPluginID plugin) {
 
 TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
     const int id = gDispatchedPlugin;
-    if (id == -1) return "[NO_PLUGIN_ID]";
-    if (id == 0) return "[TVEK_PLUGIN_VELKOR]";
+    if (id == TVEK_NO_PLUGIN_ID) return "[NO_PLUGIN_ID]";
+    if (id == TVEK_PLUGIN_VELKOR) return "[TVEK_PLUGIN_VELKOR]";
     if (id < 0) return "[Bad plugin ID low]";
     if (id >= TVEKPluginCount()) return "[Bad plugin ID high]";
     return gAllPlugins[id].name.c_str();

@@ -33,6 +33,10 @@ TVEKHandleRegistry<TVEKProbe_t, TVEKHandleKind::kProbe> gProbeHandles;
 // Host probes are never destroyed: the numbers of those bound to no probe
 // wait here, and the lowest is reused first.
 std::set<int> gFreeProbes;
+// Each plugin's objects, in the order it obtained them; a handle the host
+// returned twice stands twice. Being listed here is what makes an object the
+// plugin's.
+std::map<int, std::vector<TVEKObjectRef>> gObjects;
 
 constexpr int kProbeInfoSize = 44;
 static_assert(sizeof(TVEKProbeInfo_t) == kProbeInfoSize);
@@ -83,11 +87,6 @@ TVEK_API TVEKProbeResult TVEKProbeTerrainXYZ(TVEKProbeRef handle, float x, float
 // ---- Objects -------------------------------------------------------------------------
 
 namespace {
-
-// Each plugin's objects, in the order it obtained them; a handle the host
-// returned twice stands twice. Being listed here is what makes an object the
-// plugin's.
-std::map<int, std::vector<TVEKObjectRef>> gObjects;
 
 constexpr int kDrawInfoSize = 28;
 static_assert(sizeof(TVEKDrawInfo_t) == kDrawInfoSize);

@@ -23,6 +23,12 @@
 char gDirSeparator[2] = "/";
 
 namespace {
+// Buttons pressed and not yet released, in press order, one entry per press.
+// Shared by every plugin: a hold belongs to no one.
+std::vector<int> gButtons;
+}  // namespace
+
+namespace {
 
 // The separator of plugins that use native paths.
 const char kNativeSeparator[] = "/";
@@ -154,39 +160,50 @@ TVEK_API void TVEKGetVersions(int* hostVersion, int* libraryVersion, int* hostID
 
 // ---- Data files ------------------------------------------------------------
 
-TVEK_API int TVEKLoadDataFile(int fileType, const char* path) {
-    // A null path would reach the host as a text: refused like the save's.
+namespace {
+
+// What a load and a save refuse, and why.
+struct DataFileCall {
+    int (*TVEKHostHooks::*slot)(int type, const char* path);
+    const char* nullPath;
+    const char* illegalType;
+};
+
+constexpr DataFileCall kLoadDataFile = {&TVEKHostHooks::loadDataFile,
+                                        "Null file path passed to TVEKLoadDataFile.",
+                                        "Illegal file type passed to TVEKLoadDataFile."};
+constexpr DataFileCall kSaveDataFile = {&TVEKHostHooks::saveDataFile,
+                                        "Null file path passed to TVEKSaveDataFile.",
+                                        "Illegal file type passed to TVEKSaveDataFile."};
+
+// A null path would reach the host as a text: refused, for the load as for
+// the save.
+int CallDataFileSlot(const DataFileCall& call, int fileType, const char* path) {
     if (!path) {
-        TVEKSendError("Null file path passed to TVEKLoadDataFile.");
+        TVEKSendError(call.nullPath);
         return 0;
     }
     if (!IsDataFileType(fileType)) {
-        TVEKSendError("Illegal file type passed to TVEKLoadDataFile.");
+        TVEKSendError(call.illegalType);
         return 0;
     }
-    return gHooks->loadDataFile(fileType, path);
+    return (gHooks->*call.slot)(fileType, path);
+}
+
+}  // namespace
+
+TVEK_API int TVEKLoadDataFile(int fileType, const char* path) {
+    return CallDataFileSlot(kLoadDataFile, fileType, path);
 }
 
 TVEK_API int TVEKSaveDataFile(int fileType, const char* path) {
-    if (!path) {
-        TVEKSendError("Null file path passed to TVEKSaveDataFile.");
-        return 0;
-    }
-    if (!IsDataFileType(fileType)) {
-        TVEKSendError("Illegal file type passed to TVEKSaveDataFile.");
-        return 0;
-    }
-    return gHooks->saveDataFile(fileType, path);
+    return CallDataFileSlot(kSaveDataFile, fileType, path);
 }
 
 // ---- Key emulation and key names -------------------------------------------
 // Key presses and keystroke commands are pass-throughs (TVEKPassThrough.S).
 
 namespace {
-
-// Buttons pressed and not yet released, in press order, one entry per press.
-// Shared by every plugin: a hold belongs to no one.
-std::vector<int> gButtons;
 
 struct TVEKKeyName_t {
     unsigned char code;

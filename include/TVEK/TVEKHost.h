@@ -8,9 +8,29 @@
  *
  * The table is a machine-level contract: slot N sits at byte offset 8 * N,
  * after a 4-byte version and a 4-byte size. Slots are only ever added at the
- * end. A host may hand over a shorter or older table: the library tests the
- * header before the few calls that need a newer one (slots 43, 49, 96, 97).
- * Slots 44 and 98 may be null; every other slot must be filled.
+ * end. A host may hand over a shorter or older table: the library reads the
+ * header once, at TVEKInitializePlugins, and calls the slots that older
+ * tables lack only when the header says this one has them:
+ *
+ *     slot 96  version >= 3
+ *     slot 97  version >= 4
+ *     slot 43  size >= 928 (the 115-slot table); also for any longer table
+ *     slot 49  size >= 928, from TVEKDestroyMenu (the unload's cleanup
+ *              always calls it)
+ *
+ * Every other slot is called whatever the header says. Slots 44 and 98 may
+ * be null; every other slot must be filled.
+ *
+ * Host datarefs the library relies on, which the host publishes (through
+ * TVEKRegisterDataAccessor, from host context, before TVEKInitializePlugins)
+ * when it has them:
+ *
+ *     "sim/version/tvek_build_string"           bytes, at least 256, writable:
+ *         the library writes its build date and time into it at start-up.
+ *     "sim/private/net_disables/ai_loc[N]"      int, writable, for each plane
+ *         N >= 1: 1 while a plugin flies the plane instead of the host, 0
+ *         when the host flies it (written by TVEKDisableAIForPlane and when
+ *         the other aircraft are released).
  *
  * "pass-through" slots receive a plugin's call to the export of the same name
  * unchanged: the host function has exactly the signature that the export
@@ -109,7 +129,7 @@ typedef struct TVEKHostHooks {
     void (*debugString)(const char* text);  /* 41 */
     TVEKHostPassThrough_f findSymbol;  /* 42: TVEKFindSymbol, one name argument */
     /* 43 re-initialize the user's aircraft, always with (208, 201); called
-       only when size >= 928. */
+       only when size >= 928 (tables of 115 slots and longer). */
     void (*reinitUsersPlane)(int a, int b);  /* 43 */
     /* 44 the host's own message receiver, as plugin 0; may be null. Read once,
        when the host record is created. */
@@ -121,8 +141,9 @@ typedef struct TVEKHostHooks {
     void (*setMenuItemName)(void* menu, int position, const char* name);  /* 48 */
     void (*destroyMenu)(void* menu);  /* 49: from TVEKDestroyMenu only when size >= 928 */
     void (*removeMenuItem)(void* menu, int position);  /* 50 */
-    /* 51-69 windows. A window handle is the address of the library's record;
-       keep it as an opaque key. Rectangles are left, bottom, right, top. */
+    /* 51-69 windows. A window handle is the library's opaque value for the
+       window; keep it as a key, never read through it. Rectangles are left,
+       bottom, right, top. */
     void (*createWindow)(void* window, int decoration, int layer, int visible);  /* 51 */
     void (*destroyWindow)(void* window);                  /* 52 */
     int (*getWindowIsVisible)(void* window);              /* 53 */
@@ -142,7 +163,7 @@ typedef struct TVEKHostHooks {
     TVEKHostPassThrough_f setWindowTitle;                 /* 67 */
     void (*getWindowGeometryVR)(void* window, int* width, int* height);  /* 68 */
     void (*setWindowGeometryVR)(void* window, int width, int height);    /* 69 */
-    /* 70-78 maps. A layer handle is the address of the library's record. */
+    /* 70-78 maps. A layer handle is the library's opaque value for the layer. */
     int (*createMapLayer)(void* layer, const char* map, int kind, int showToggle,
                           const char* name);  /* 70: non-zero when made */
     /* 71-72 TVEKDrawMapIconFromSheet and TVEKDrawMapLabel (TVEKMap.h), with the
@@ -176,12 +197,12 @@ typedef struct TVEKHostHooks {
     TVEKHostPassThrough_f clearFMSEntry;           /* 93 */
     TVEKHostPassThrough_f getGPSDestinationType;   /* 94 */
     TVEKHostPassThrough_f getGPSDestination;       /* 95 */
-    /* 96 during a reload, only when version >= 3: show the texts to the user and
-       return when the reload may go on. */
+    /* 96 (version 3 and later) during a reload: show the texts to the user
+       and return when the reload may go on. */
     void (*showReloadDialog)(const char* line1, const char* line2, const char* line3,
                              const char* line4);  /* 96 */
-    /* 97 "Loading Plugin: <file name>" before each loose library of the main
-       scan, only when version >= 4. The text is valid only during the call. */
+    /* 97 (version 4 and later) "Loading Plugin: <file name>" before each loose
+       library of the main scan. The text is valid only during the call. */
     void (*showLoadingText)(const char* text);  /* 97 */
     /* 98 assertion handler; may be null, which turns the library's consistency
        checks off. Execution continues after it returns. */
