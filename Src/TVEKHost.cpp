@@ -1,5 +1,5 @@
-// The host interface: the host's callback table, start-up and shutdown, and
-// the table of what each host event does. Every other host entry point is
+// The host interface: the host's callback table, start-up, and the table of
+// what each host event does (shutdown is the lifecycle's, TVEKPlugins.cpp). Every other host entry point is
 // defined by its family's source; the pure pass-throughs are generated in
 // TVEKPassThrough.S, the near ones are in TVEKPassThrough.cpp.
 
@@ -61,7 +61,7 @@ bool TVEKHostReaches(int slot) {
     return slot > 0 && slot < kSlotCount && !gMissingSlots.test(static_cast<std::size_t>(slot));
 }
 
-// ---- Start-up and shutdown -------------------------------------------------
+// ---- Start-up ----------------------------------------------------------------
 
 TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* hooks,
                                    void* hostHandle) {
@@ -79,11 +79,6 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
     TVEKFindAndLoadPlugins(systemPath ? systemPath : "");
     TVEKEnableAllPlugins();
     return TVEK_INITIALIZED;
-}
-
-TVEK_API void TVEKShutdownPlugins(void) {
-    TVEKDisableAllPlugins();
-    TVEKUnloadPlugins();
 }
 
 // ---- Events ----------------------------------------------------------------

@@ -22,6 +22,14 @@ std::vector<int> gCurrentAircraftPluginIDS;
 bool gScheduleReload = false;
 TVEKDeliveryHead orphaned;
 
+namespace {
+// A reload or a shutdown is taking the table down, from its disable step
+// until the table is loaded again: nothing is enabled meanwhile, or a
+// plugin's disable or stop entry point could bring back a plugin the
+// teardown has already passed.
+bool gTearingDown = false;
+}  // namespace
+
 // ---- Lifecycle hook sequences ------------------------------------------------
 //
 // Every subsystem's per-plugin hooks, in the order in which they run around
@@ -303,8 +311,9 @@ void TVEKRefusePlugin(int plugin, bool callStop) {
 
 TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
     if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
-    // Not while it starts or goes, nor once its library is closed.
-    if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded) return 0;
+    // Not while it starts or goes, nor once its library is closed, nor while
+    // the whole table is going.
+    if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded || gTearingDown) return 0;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!gAllPlugins[plugin].enabled) {
         if (!RunHooks(self, kEnableHooks)) return 0;
@@ -409,8 +418,16 @@ void TVEKUnloadAcfPlugin() {
     });
 }
 
+TVEK_API void TVEKShutdownPlugins(void) {
+    gTearingDown = true;
+    TVEKDisableAllPlugins();
+    TVEKUnloadPlugins();
+    gTearingDown = false;
+}
+
 void TVEKReloadPluginsInternal() {
     gScheduleReload = false;
+    gTearingDown = true;
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKDisablePlugin(id);
     TVEKUnloadAcfPlugin();
     TVEKUnloadPlugins();
@@ -423,6 +440,7 @@ void TVEKReloadPluginsInternal() {
     TVEKFindAndLoadPlugins(systemPath);
     if (const auto aircraftFolder = TVEKUserAircraftFolder())
         TVEKFindAndLoadAcfPlugins(aircraftFolder->c_str());
+    gTearingDown = false;
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
 }
 

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,8 @@ const RefusalCase kRefusals[] = {
      "duplicate"},
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
 class RefusedWhileLoading : public ReentrantTable,
                             public testing::WithParamInterface<RefusalCase> {};
 
@@ -167,6 +171,8 @@ struct NestedLoadCase {
 };
 
 const NestedLoadCase kNestedLoads[] = {{"AircraftReplaced", true}, {"SceneryLoaded", false}};
+
+void PrintTo(const NestedLoadCase& c, std::ostream* out) { *out << c.name; }
 
 class NestedLoad : public ReentrantTable, public testing::WithParamInterface<NestedLoadCase> {};
 
@@ -393,6 +399,77 @@ TEST_F(ReentrantTable, ThePluginsNameStaysValidWhileTheTableGrows) {
     ASSERT_EQ(TVEKCountPlugins(), 2 + kMany);
     EXPECT_EQ(before, after) << "the record did not move";
     EXPECT_EQ(text, "a.tvk");
+}
+
+}  // namespace
+
+// ---- Enabling from inside the library's own transitions ---------------------------
+
+namespace {
+
+struct EnableDuringCase {
+    const char* name;
+    const char* fixture;  // calls TVEKEnablePlugin from one of its entry points
+    bool viaShutdown;     // false: a reload tears the table down
+};
+
+const EnableDuringCase kEnableDuring[] = {
+    {"ItselfFromItsDisableInAReload", "enable_in_disable", false},
+    {"ItselfFromItsStopInAReload", "enable_in_stop", false},
+    {"AnEarlierPluginFromAStopInAReload", "enable_first_in_stop", false},
+    {"ItselfFromItsDisableAtShutdown", "enable_in_disable", true},
+    {"AnEarlierPluginFromAStopAtShutdown", "enable_first_in_stop", true},
+};
+
+void PrintTo(const EnableDuringCase& c, std::ostream* out) { *out << c.name; }
+
+class EnableDuringTeardown : public ReentrantTable,
+                             public testing::WithParamInterface<EnableDuringCase> {};
+
+// Nothing comes back while the table is going: the call gives 0, no enable
+// entry point runs, and nothing registered then outlives the teardown.
+TEST_P(EnableDuringTeardown, IsRefusedAndLeavesNothingBehind) {
+    env_.AddPlugin("plain", "a.tvk");
+    env_.AddPlugin(GetParam().fixture, "b.tvk");
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    const size_t mark = env_.host.Log().size();
+    if (GetParam().viaShutdown) {
+        env_.host.Shutdown();
+    } else {
+        TVEKReloadPlugins();
+        env_.host.RunFrames(1, 0.05f);
+    }
+    const LineList lines = FixtureLinesSince(mark);
+    const auto has = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("fx b.tvk: enable-call=0")) << testing::PrintToString(lines);
+    // Before the teardown's own loads, no enable entry point runs.
+    const auto firstStart = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find(": start ") != std::string::npos;
+    });
+    EXPECT_TRUE(std::none_of(lines.begin(), firstStart, [](const std::string& l) {
+        return l.find(": enable ") != std::string::npos;
+    })) << testing::PrintToString(lines);
+    EXPECT_EQ(TVEKCountHotKeys(), 0) << "no hot key of an unloaded plugin";
+    // A key now reaches no sniffer of a closed library.
+    EXPECT_EQ(TVEKKeyPressHook('h', TVEK_KEY_DOWN_FLAG, 0x48, 0, nullptr), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnableDuringTeardown, testing::ValuesIn(kEnableDuring),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReentrantTable, APluginThatEnablesItselfFromItsStartIsRefusedAndOthersKeepTheirIds) {
+    env_.AddPlugin("enable_in_start", "a.tvk");
+    env_.AddPlugin("plain", "b.tvk");
+    ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
+    const LineList lines = LinesStartingWith(env_.host.Log(), "fx ");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "fx a.tvk: start id=1 name=a.tvk enabled=0");
+    EXPECT_EQ(lines[1], "fx a.tvk: enable-call=0") << "its start has not returned";
+    EXPECT_EQ(lines[2], "fx b.tvk: start id=2 name=b.tvk enabled=0") << "b sees its own id";
+    EXPECT_EQ(TVEKIsPluginEnabled(1), 1) << "enabled with the others, after every start";
+    EXPECT_EQ(TVEKCountHotKeys(), 0);
 }
 
 }  // namespace
