@@ -46,6 +46,9 @@ void TVEKMapCleanupHook(int plugin);
 
 // Creates the aircraft menu and then the plugins menu, both the host's.
 void TVEKInitMenus();
+// At shutdown, once the plugins are gone: frees the library's records of the
+// two, so that a host that starts the library again leaks nothing.
+void TVEKShutdownMenus();
 
 // ---- The host's frame events ---------------------------------------------------
 

@@ -140,6 +140,13 @@ void TVEKInitMenus() {
     gPluginMenu = FindMenu(TVEKCreateMenu("Plugins", nullptr, 0, nullptr, nullptr));
 }
 
+void TVEKShutdownMenus() {
+    for (TVEKMenuInfo_t** menu : {&gPluginMenu, &gAircraftMenu}) {
+        if (*menu) ForgetMenu(*menu);
+        *menu = nullptr;
+    }
+}
+
 TVEK_API TVEKMenuID TVEKFindPluginsMenu(void) { return gPluginMenu ? gPluginMenu->handle : nullptr; }
 
 TVEK_API TVEKMenuID TVEKFindAircraftMenu(void) {

@@ -422,6 +422,7 @@ TVEK_API void TVEKShutdownPlugins(void) {
     gTearingDown = true;
     TVEKDisableAllPlugins();
     TVEKUnloadPlugins();
+    TVEKShutdownMenus();
     gTearingDown = false;
 }
 

@@ -158,6 +158,32 @@ TEST(HostMenus, AircraftMenuThenPluginsMenuAreMadeBeforeAnyPluginStarts) {
     EXPECT_NE(TVEKFindPluginsMenu(), nullptr);
 }
 
+// A host that shuts the library down and starts it again: the records of the
+// first start's two menus went with the shutdown (under the sanitizers and
+// memcheck, nothing of them leaks), and their handles name no menu.
+TEST(HostMenus, AShutdownLetsTheHostMenusGoAndANewStartMakesNewOnes) {
+    TVEKMenuID firstPlugins = nullptr;
+    {
+        SimHost env;
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+        firstPlugins = TVEKFindPluginsMenu();
+        env.host.Shutdown();
+        EXPECT_EQ(TVEKFindPluginsMenu(), nullptr);
+    }
+    SimHost env;
+    env.AddPlugin("plain", "a.tvk");
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+    ASSERT_EQ(env.host.Menus().size(), 2u);
+    ASSERT_NE(TVEKFindPluginsMenu(), nullptr);
+    EXPECT_NE(TVEKFindPluginsMenu(), firstPlugins);
+    env.host.ClearCalls();
+    ASSERT_TRUE(RunAs(1, [&] {
+                    EXPECT_EQ(TVEKAppendMenuItem(firstPlugins, "stale", nullptr), -1);
+                }).ran);
+    EXPECT_EQ(env.host.CallsTo(kSlotAppendItem).size(), 0u)
+        << "the first start's plugins menu reached the host";
+}
+
 // The two host menus last as long as the library, whoever tries to destroy them.
 TEST_F(Menus, TheHostMenusCannotBeDestroyedOrClearedOfOthersItems) {
     ASSERT_EQ(Append(2, plugins_, "B"), 0);
