@@ -423,6 +423,9 @@ TVEK_API void TVEKShutdownPlugins(void) {
     TVEKDisableAllPlugins();
     TVEKUnloadPlugins();
     TVEKShutdownMenus();
+    // A reload still waiting for its frame, asked for before or during the
+    // shutdown, would load the plugins again after it.
+    gScheduleReload = false;
     gTearingDown = false;
 }
 

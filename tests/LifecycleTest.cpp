@@ -202,6 +202,29 @@ TEST_P(Reload, HappensOnceAtTheNextFlightLoopEvent) {
 
 INSTANTIATE_TEST_SUITE_P(FlightLoopEvents, Reload, testing::Values(0, 10));
 
+// A reload asked for and not yet carried out when the host shuts down goes
+// with the shutdown: no plugin is loaded after it, nor reloaded at the first
+// frame of a host that starts the library again.
+TEST(ReloadOf, ARequestPendingAtShutdownIsDropped) {
+    {
+        SimHost env;
+        env.AddPlugin("plain", "a.tvk");
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+        ASSERT_TRUE(RunAs(1, [] { TVEKReloadPlugins(); }).ran);
+        env.host.Shutdown();
+        LogMark mark(env);
+        TVEKEventHook(0, 0, 1.0f);
+        EXPECT_EQ(ReloadLines(mark), LineList{}) << "plugins loaded after the shutdown";
+        EXPECT_EQ(TVEKCountPlugins(), 0);
+    }
+    SimHost env;
+    env.AddPlugin("plain", "a.tvk");
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+    LogMark mark(env);
+    env.host.RunFrames(1, 0.05f);
+    EXPECT_EQ(ReloadLines(mark), LineList{}) << "the new start reloaded at its first frame";
+}
+
 TEST(ReloadOf, PluginsLoadFromTheFolderTheHostNamesNow) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
