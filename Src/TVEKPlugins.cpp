@@ -424,8 +424,10 @@ TVEK_API void TVEKShutdownPlugins(void) {
     TVEKUnloadPlugins();
     TVEKShutdownMenus();
     // A reload still waiting for its frame, asked for before or during the
-    // shutdown, would load the plugins again after it.
+    // shutdown, would load the plugins again after it; and the ids of the
+    // aircraft's plugins name nothing now, or another plugin after a new start.
     gScheduleReload = false;
+    gCurrentAircraftPluginIDS.clear();
     gTearingDown = false;
 }
 

@@ -86,4 +86,27 @@ TEST_F(AircraftPlugins, AnAircraftFolderWithOnlyLooseLibrariesWritesNothing) {
               LineList{"Fetching plugins for " + env_.Plugins()});
 }
 
+// The group goes with the shutdown: in a new start of the library, the ids
+// the aircraft's plugins had belong to main plugins, which the aircraft's
+// unloading leaves alone.
+TEST(AircraftPluginsAcrossStarts, AShutdownEndsTheGroup) {
+    {
+        SimHost env;
+        env.AddPlugin("plain", "main.tvk");
+        env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
+        env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+        TVEKEventHook(3, 0, 0.0f);
+        ASSERT_EQ(TVEKFindPluginBySignature("Alpha/lin_x64/Alpha.tvk"), 2);
+        env.host.Shutdown();
+    }
+    SimHost env;
+    env.AddPlugin("plain", "a.tvk");
+    env.AddPlugin("plain", "b.tvk");
+    ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
+    TVEKEventHook(8, 0, 0.0f);
+    EXPECT_EQ(TVEKCountPlugins(), 3);
+    EXPECT_EQ(TVEKIsPluginEnabled(2), 1) << "b.tvk went as the last start's aircraft plugin";
+}
+
 }  // namespace
