@@ -43,6 +43,10 @@ void UnloadOnePlugin(int plugin);
 void TVEKRefusePlugin(int plugin, bool callStop);
 void TVEKUnloadPlugins();
 void TVEKReloadPluginsInternal();
+// Runs the cleanup again for the plugins released while plugin code was on
+// the stack, once none is: a plugin whose own call led to its unload goes on
+// in its code after its cleanup, and what it registers then goes too.
+void TVEKSweepPluginsReleasedWhileRunning();
 
 // ---- The user's aircraft plugins ----------------------------------------------
 

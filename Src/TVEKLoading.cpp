@@ -48,6 +48,8 @@ void TVEKCloseDeferredLibraries() {
     gHasLibrariesToClose = false;
     std::vector<void*> closing;
     closing.swap(gLibrariesToClose);
+    // While their code can still be called.
+    TVEKSweepPluginsReleasedWhileRunning();
     for (void* handle : closing) TVEKUnloadDLL(handle);
 }
 

@@ -89,7 +89,25 @@ bool RunHooks(const TVEKPluginRef& plugin, const Sequence& hooks, Args... args) 
     return plugin.Alive();
 }
 
+// Plugins released while plugin code was on the stack, with the generation
+// their records took then: swept once no plugin code is left on the stack.
+struct ReleasedWhileRunning {
+    int id;
+    std::uint64_t generation;
+};
+std::vector<ReleasedWhileRunning> gReleasedWhileRunning;
+
 }  // namespace
+
+void TVEKSweepPluginsReleasedWhileRunning() {
+    std::vector<ReleasedWhileRunning> released;
+    released.swap(gReleasedWhileRunning);
+    for (const ReleasedWhileRunning& r : released) {
+        // A plugin loaded under that id since owns whatever carries it now.
+        if (TVEKIsValidPlugin(r.id) && gAllPlugins[r.id].generation != r.generation) continue;
+        for (auto hook : kCleanupHooks) hook(r.id);
+    }
+}
 
 // ---- Deliveries --------------------------------------------------------------
 
@@ -281,6 +299,7 @@ bool ReleasePlugin(int plugin, bool callStop) {
     record.ForgetEntryPoints();
     record.stage = TVEKPluginStage::kUnloaded;
     TVEKRetireGeneration(record);
+    if (gOpenScopes > 0) gReleasedWhileRunning.push_back({plugin, record.generation});
     return true;
 }
 

@@ -7,6 +7,10 @@
 
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKHost.h>
+#include <TVEK/TVEKInstance.h>
+#include <TVEK/TVEKMap.h>
+#include <TVEK/TVEKMenus.h>
+#include <TVEK/TVEKScenery.h>
 #include <TVEK/TVEKPlanes.h>
 #include <TVEK/TVEKPlugin.h>
 
@@ -306,6 +310,63 @@ TEST_F(ReplacedAircraft, APluginThatReplacesItsOwnAircraftReturnsIntoItsOwnCode)
     EXPECT_EQ(TVEKCountPlugins(), kAircraftPlugin) << "A's record went";
     EXPECT_EQ(TVEKGetMyID(), 0);
 }
+
+// A plugin whose call makes the host unload it goes on in its own code after
+// its cleanup: what it registers then goes too, once its code has returned,
+// one row per kind of record that the host or the library keeps.
+struct LateRecord {
+    const char* name;
+    std::function<void()> make;                          // as the unloaded plugin
+    std::function<size_t(const tvek_host::StandInHost&)> left;  // what is still there
+};
+
+void NoHotKeyCallback(void*) {}
+
+const LateRecord kLateRecords[] = {
+    {"HotKey", [] { TVEKRegisterHotKey('H', 0, "late", NoHotKeyCallback, nullptr); },
+     [](const auto&) { return static_cast<size_t>(TVEKCountHotKeys()); }},
+    {"GuiWindow",
+     [] {
+         TVEKWindowParams p{};
+         p.structSize = TVEK_WINDOW_PARAMS_GUI;
+         p.right = p.top = 100;
+         p.visible = 1;
+         TVEKCreateWindowEx(&p);
+     },
+     [](const auto& host) { return host.Windows().size(); }},
+    {"MapLayer",
+     [] {
+         TVEKMapLayerParams p{};
+         p.structSize = sizeof p;
+         p.mapIdentifier = "TVEK_MAP_USER_INTERFACE";
+         p.layerName = "late";
+         TVEKCreateMapLayer(&p);
+     },
+     [](const auto& host) { return host.MapLayers().size(); }},
+    {"Menu", [] { TVEKCreateMenu("late", nullptr, 0, nullptr, nullptr); },
+     [](const auto& host) { return host.Menus().size() - 2; }},  // the host's two stay
+    {"Instance", [] { TVEKCreateInstance(TVEKLoadObject("late.obj"), nullptr); },
+     [](const auto& host) { return host.Instances().size(); }},
+};
+
+void PrintTo(const LateRecord& r, std::ostream* out) { *out << r.name; }
+
+class RegisteredAfterOwnUnload : public ReplacedAircraft,
+                                 public testing::WithParamInterface<LateRecord> {};
+
+TEST_P(RegisteredAfterOwnUnload, GoesOnceThePluginsCodeHasReturned) {
+    // The new aircraft has no plugins: A's record and id go with it.
+    env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C2/c2.acf", "c2.acf");
+    ASSERT_TRUE(RunAs(kAircraftPlugin, [&] {
+                    TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f);
+                    GetParam().make();
+                }).ran);
+    ASSERT_EQ(TVEKCountPlugins(), kAircraftPlugin) << "A went";
+    EXPECT_EQ(GetParam().left(env_.host), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisteredAfterOwnUnload, testing::ValuesIn(kLateRecords),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplacedAircraft, AnUnloadWhoseStopReplacesTheAircraftStopsThePluginOnce) {
     // A's stop entry point, run by the aircraft's unload, makes the host
