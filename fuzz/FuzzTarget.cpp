@@ -224,8 +224,19 @@ int PluginId() {
     return gIn.Below(count + 2) - 1;
 }
 
-const char* const kDataNames[] = {"fuzz/a", "fuzz/b", "fuzz/c", "sim/version/tvek_build_string",
+// Names plugins publish, then shared items, then the host's.
+const char* const kDataNames[] = {"fuzz/a", "fuzz/b", "fuzz/c",
+                                  "fuzz/shared/i", "fuzz/shared/f", "fuzz/shared/b",
+                                  "sim/version/tvek_build_string",
                                   "sim/private/net_disables/ai_loc[1]"};
+// Shared items last as long as the library, across its starts, so that each
+// name keeps one type: the host shares them all before the program, and an
+// input finds the same items whatever ran before it.
+struct SharedItem {
+    const char* name;
+    int type;
+};
+constexpr SharedItem kShared[] = {{"fuzz/shared/i", 1}, {"fuzz/shared/f", 2}, {"fuzz/shared/b", 32}};
 const char* const kCommandNames[] = {"fuzz/one", "fuzz/two", "sim/operation/pause_toggle",
                                      "sim/fuzz"};
 const char* const kMaps[] = {"TVEK_MAP_USER_INTERFACE", "TVEK_MAP_IOS", "other"};
@@ -650,7 +661,7 @@ void PluginOp(int library) {
             break;
         }
         case 42: TVEKUnregisterDataAccessor(Handle(kDataRef)); break;
-        case 43: Keep(kDataRef, TVEKFindDataRef(kDataNames[gIn.Below(5)])); break;
+        case 43: Keep(kDataRef, TVEKFindDataRef(kDataNames[gIn.Below(std::size(kDataNames))])); break;
         case 44: {
             void* d = Handle(kDataRef);
             int ints[8] = {};
@@ -678,9 +689,10 @@ void PluginOp(int library) {
             break;
         }
         case 45: {
-            static const int kTypes[] = {1, 2, 4, 8, 16, 32, 3};
-            const char* name = kDataNames[gIn.Below(3)];
-            const int type = kTypes[gIn.Below(7)];
+            // Now and then with the wrong type, which is refused.
+            const SharedItem& item = kShared[gIn.Below(std::size(kShared))];
+            const char* name = item.name;
+            const int type = gIn.Chance(4) ? kShared[gIn.Below(std::size(kShared))].type : item.type;
             if (coin() || gRegistrations.empty())
                 TVEKShareData(name, type, coin() ? t.dataChanged : nullptr, ref());
             else
@@ -899,8 +911,35 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
-// One start of the library, the input's program, the shutdown and the checks.
-void RunSession(std::uint8_t header) {
+constexpr int kMainPlugins = 3;
+
+// What a host does in a frame or two, with plugins that do nothing more: the
+// second session's program. Whatever the first left behind runs here and
+// fails the checks, and the main plugins are all there and enabled
+// throughout, the aircraft's unloading included.
+void QuietSession(tvek_host::StandInHost& host) {
+    auto allThere = [](const char* when) {
+        if (TVEKCountPlugins() != kMainPlugins + 1) Fail(when, TVEKCountPlugins());
+        for (int id = 1; id <= kMainPlugins; ++id)
+            if (!TVEKIsPluginEnabled(id)) Fail(when, id);
+    };
+    allThere("a main plugin missing or disabled after a new start");
+    host.RunFrames(2, 0.05f);
+    host.DrawFrame(0);
+    host.DrawFrame(1);
+    TVEKKeyPressHook('A', 0, 'A', 0, nullptr);
+    TVEKMouseClickHook(100, 100, 1, 0, nullptr);
+    TVEKMouseClickHook(100, 100, 0, 0, nullptr);
+    TVEKMapCreated("TVEK_MAP_USER_INTERFACE");
+    TVEKMapCreated("TVEK_MAP_IOS");
+    host.AskAboutPlanes();
+    TVEKEventHook(8, 0, 0.0f);
+    allThere("a main plugin gone with the aircraft");
+}
+
+// One start of the library, the input's program (or the quiet one), the
+// shutdown and the checks.
+void RunSession(std::uint8_t header, bool quiet) {
     ++gSession;
     gRegistrations.clear();
     for (auto& pool : gHandles) pool.clear();
@@ -917,8 +956,10 @@ void RunSession(std::uint8_t header) {
     // Without a handler the host turns the library's checks off.
     host.Hooks().assertionHandler = (header & 0x08) ? nullptr : FailedCheck;
     host.PublishHostDataRefs();
+    for (const SharedItem& item : kShared) TVEKShareData(item.name, item.type, nullptr, nullptr);
     gLibraryUp = true;
     host.Initialize();
+    if (quiet) QuietSession(host);
     while (!gIn.Done() && gOps < kMaxOps) {
         ++gOps;
         HostOp();
@@ -939,8 +980,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gSteps.clear();
     gOps = 0;
     const std::uint8_t header = gIn.Byte();
-    RunSession(header);
+    RunSession(header, false);
     gSteps.push_back({'-', 0, 0, 0, 0});
-    RunSession(header);
+    gIn.at = gIn.size;
+    RunSession(header, true);
     return 0;
 }
