@@ -47,6 +47,8 @@ void TVEKReloadPluginsInternal();
 // the stack, once none is: a plugin whose own call led to its unload goes on
 // in its code after its cleanup, and what it registers then goes too.
 void TVEKSweepPluginsReleasedWhileRunning();
+// Whether the record is such a plugin's, kept until then.
+bool TVEKAwaitsSweep(int plugin);
 
 // ---- The user's aircraft plugins ----------------------------------------------
 

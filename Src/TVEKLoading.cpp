@@ -152,12 +152,15 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     }
 
     // Plugins that its start caused to load count too, although they stand
-    // behind it in the table.
+    // behind it in the table; a record kept only while its gone plugin's
+    // code returns does not.
     const std::string startedSignature = StartText(signature);
     for (int other = 0; other < TVEKPluginCount(); ++other) {
-        if (other == id || gAllPlugins[other].signature != startedSignature) continue;
+        if (other == id || gAllPlugins[other].signature != startedSignature ||
+            TVEKAwaitsSweep(other))
+            continue;
         {
-            StDispatchCallback scope(id);
+            StDispatchCallback scope(id, TVEKScopeCalls::kNoPluginCode);
             TVEKRefusePlugin(id, true);
         }
         TVEKLogf("Warning: %s Signature: %s. (A version of this plugin is already loaded.)\n",

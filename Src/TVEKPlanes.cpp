@@ -89,7 +89,7 @@ void SetHostPiloting(int plane, int value) {
 // Releases as the owner itself would, so that its waiting plugins hear of it.
 void ReleaseHeldBy(int plugin) {
     if (!IsOwner(plugin)) return;
-    StDispatchCallback scope(plugin);
+    StDispatchCallback scope(plugin, TVEKScopeCalls::kNoPluginCode);
     TVEKReleasePlanes();
 }
 

@@ -121,25 +121,45 @@ void TVEKCloseDeferredLibraries();
 // Makes a plugin current for a call into its code and restores the previous
 // current plugin when it goes, also when the plugin's code throws. The
 // lifecycle opens one to call a plugin's entry points whatever its state;
-// every other call into a plugin goes through TVEKDispatch.
+// every other call into a plugin goes through TVEKDispatch. A scope that only
+// acts on a plugin's behalf, calling none of its code, says so.
+enum class TVEKScopeCalls : std::uint8_t { kPluginCode, kNoPluginCode };
+
 struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
-    explicit StDispatchCallback(int plugin)
+    explicit StDispatchCallback(int plugin, TVEKScopeCalls calls = TVEKScopeCalls::kPluginCode)
         : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
                                             : gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR),
-          saved(gDispatchedPlugin) {
+          saved(gDispatchedPlugin),
+          plugin_(calls == TVEKScopeCalls::kPluginCode ? plugin : TVEK_NO_PLUGIN_ID),
+          outer_(innermost_) {
         gDispatchedPlugin = plugin;
+        innermost_ = this;
         ++gOpenScopes;
     }
     ~StDispatchCallback() {
         gDispatchedPlugin = saved;
+        innermost_ = outer_;
         if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
     }
     StDispatchCallback(const StDispatchCallback&) = delete;
     StDispatchCallback& operator=(const StDispatchCallback&) = delete;
 
+    // Whether a call into the plugin's code is still open: that code goes on
+    // once whatever it called returns.
+    static bool IsOpenFor(int plugin) {
+        for (const StDispatchCallback* scope = innermost_; scope; scope = scope->outer_)
+            if (scope->plugin_ == plugin) return true;
+        return false;
+    }
+
     bool enabled;  // whether the plugin made current is enabled
     int saved;
+
+private:
+    int plugin_;  // whose code the scope calls; TVEK_NO_PLUGIN_ID for none
+    StDispatchCallback* outer_;
+    static inline StDispatchCallback* innermost_ = nullptr;
 };
 
 // The one way to call a plugin's callback: with its owner current, and only

@@ -89,23 +89,43 @@ bool RunHooks(const TVEKPluginRef& plugin, const Sequence& hooks, Args... args) 
     return plugin.Alive();
 }
 
-// Plugins released while plugin code was on the stack, with the generation
-// their records took then: swept once no plugin code is left on the stack.
+// Plugins released while a call into their code was open, with the
+// generation their records took then. Such a record keeps its id, so
+// that what the plugin's code registers when it goes on is not taken for a
+// newer plugin's, until no plugin code is left on the stack: then it is
+// swept.
 struct ReleasedWhileRunning {
     int id;
     std::uint64_t generation;
 };
 std::vector<ReleasedWhileRunning> gReleasedWhileRunning;
 
+bool RemoveLastRecordIfReleased();
+
 }  // namespace
+
+bool TVEKAwaitsSweep(int plugin) {
+    return TVEKIsValidPlugin(plugin) &&
+           std::any_of(gReleasedWhileRunning.begin(), gReleasedWhileRunning.end(),
+                       [plugin](const ReleasedWhileRunning& r) {
+                           return r.id == plugin && gAllPlugins[plugin].generation == r.generation;
+                       });
+}
 
 void TVEKSweepPluginsReleasedWhileRunning() {
     std::vector<ReleasedWhileRunning> released;
     released.swap(gReleasedWhileRunning);
+    bool swept = false;
     for (const ReleasedWhileRunning& r : released) {
-        // A plugin loaded under that id since owns whatever carries it now.
-        if (TVEKIsValidPlugin(r.id) && gAllPlugins[r.id].generation != r.generation) continue;
+        if (!TVEKIsValidPlugin(r.id) || gAllPlugins[r.id].generation != r.generation) continue;
         for (auto hook : kCleanupHooks) hook(r.id);
+        swept = true;
+    }
+    // The records an unload would have removed then, but the host's.
+    if (!swept) return;
+    while (TVEKPluginCount() > 1 && !TVEKAwaitsSweep(TVEKPluginCount() - 1) &&
+           gAllPlugins[TVEKPluginCount() - 1].stage == TVEKPluginStage::kUnloaded &&
+           RemoveLastRecordIfReleased()) {
     }
 }
 
@@ -279,6 +299,10 @@ void ForgetAircraftPlugin(int plugin) {
 // release went through to the end.
 bool ReleasePlugin(int plugin, bool callStop) {
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
+    // A started plugin unloaded from inside a call into its code: that code
+    // goes on when the call returns.
+    const bool whileItRuns = StDispatchCallback::IsOpenFor(plugin) &&
+                             gAllPlugins[plugin].stage == TVEKPluginStage::kLoaded;
     gAllPlugins[plugin].stage = TVEKPluginStage::kUnloading;
     OrphanPendingDeliveries(self);
     CancelDeferredDeliveries(self);
@@ -299,7 +323,7 @@ bool ReleasePlugin(int plugin, bool callStop) {
     record.ForgetEntryPoints();
     record.stage = TVEKPluginStage::kUnloaded;
     TVEKRetireGeneration(record);
-    if (gOpenScopes > 0) gReleasedWhileRunning.push_back({plugin, record.generation});
+    if (whileItRuns) gReleasedWhileRunning.push_back({plugin, record.generation});
     return true;
 }
 
@@ -309,6 +333,7 @@ bool RemoveLastRecordIfReleased() {
     if (gAllPlugins.Empty()) return false;
     const int last = TVEKPluginCount() - 1;
     if (last != 0 && gAllPlugins[last].stage != TVEKPluginStage::kUnloaded) return false;
+    if (TVEKAwaitsSweep(last)) return false;
     const TVEKPluginRef record = TVEKPluginRef::Of(last);
     OrphanPendingDeliveries(record);
     CancelDeferredDeliveries(record);

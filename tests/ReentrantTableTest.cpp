@@ -25,6 +25,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -351,22 +352,59 @@ const LateRecord kLateRecords[] = {
 
 void PrintTo(const LateRecord& r, std::ostream* out) { *out << r.name; }
 
-class RegisteredAfterOwnUnload : public ReplacedAircraft,
-                                 public testing::WithParamInterface<LateRecord> {};
+// How A's unload comes about while A's code runs, and whether A's id is free
+// again after it.
+struct UnloadFromInside {
+    const char* name;
+    std::function<void()> unload;  // run as A
+    bool aircraftComesBack;
+};
+
+const UnloadFromInside kUnloadsFromInside[] = {
+    {"ItsOwnCall", [] { TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f); }, false},
+    // b's code, called from A's, has the host unload the aircraft.
+    {"AnotherPluginsCallInsideItsOwn",
+     [] { RunAs(2, [] { TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f); }); }, false},
+    // The aircraft is loaded again at once: a new A starts while the old
+    // one's code still runs, and must not be taken for it.
+    {"ItsOwnCallAndTheAircraftComesBack", ReplaceUserAircraft, true},
+};
+
+void PrintTo(const UnloadFromInside& u, std::ostream* out) { *out << u.name; }
+
+class RegisteredAfterOwnUnload
+    : public ReplacedAircraft,
+      public testing::WithParamInterface<std::tuple<LateRecord, UnloadFromInside>> {};
 
 TEST_P(RegisteredAfterOwnUnload, GoesOnceThePluginsCodeHasReturned) {
-    // The new aircraft has no plugins: A's record and id go with it.
-    env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C2/c2.acf", "c2.acf");
+    const auto& [record, unload] = GetParam();
+    if (!unload.aircraftComesBack)
+        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C2/c2.acf", "c2.acf");
+    const size_t before = record.left(env_.host);
     ASSERT_TRUE(RunAs(kAircraftPlugin, [&] {
-                    TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f);
-                    GetParam().make();
+                    unload.unload();
+                    record.make();
                 }).ran);
-    ASSERT_EQ(TVEKCountPlugins(), kAircraftPlugin) << "A went";
-    EXPECT_EQ(GetParam().left(env_.host), 0u);
+    EXPECT_EQ(record.left(env_.host), before) << "the old A's record outlived it";
+    if (unload.aircraftComesBack) {
+        // The old A's record keeps its id until its code has returned.
+        const int newA = TVEKCountPlugins() - 1;
+        EXPECT_EQ(newA, kAircraftPlugin + 1);
+        EXPECT_EQ(InfoOf(newA).signature, "A/lin_x64/A.tvk");
+        EXPECT_EQ(TVEKIsPluginEnabled(newA), 1);
+        EXPECT_EQ(TVEKIsPluginEnabled(kAircraftPlugin), 0);
+    } else {
+        EXPECT_EQ(TVEKCountPlugins(), kAircraftPlugin) << "A's record went";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RegisteredAfterOwnUnload, testing::ValuesIn(kLateRecords),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, RegisteredAfterOwnUnload,
+                         testing::Combine(testing::ValuesIn(kLateRecords),
+                                          testing::ValuesIn(kUnloadsFromInside)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST_F(ReplacedAircraft, AnUnloadWhoseStopReplacesTheAircraftStopsThePluginOnce) {
     // A's stop entry point, run by the aircraft's unload, makes the host
