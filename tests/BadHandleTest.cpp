@@ -668,7 +668,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, BadHandle, testing::ValuesIn(kOperations),
 // The host asks about its own menu handles: one the library never made, one
 // of a destroyed menu, or the plugin's handle instead of the host's, is left
 // to the host.
-TEST_F(ErrorCallbackTest, HostMenuQuestionsAboutMenusTheLibraryDoesNotHaveAreLeftToTheHost) {
+class BadHostHandle : public ErrorCallbackTest {};
+
+TEST_F(BadHostHandle, MenuQuestionsAboutMenusTheLibraryDoesNotHaveAreLeftToTheHost) {
     TVEKMenuID live = nullptr;
     TVEKMenuID gone = nullptr;
     ASSERT_TRUE(RunAs(kB, [&] {
@@ -703,7 +705,7 @@ TEST_F(ErrorCallbackTest, HostMenuQuestionsAboutMenusTheLibraryDoesNotHaveAreLef
 
 // Plane numbers the host asks about that no plane has: the path is left as
 // it is, whatever the owner of the other aircraft asked for.
-TEST_F(ErrorCallbackTest, PlaneHooksGivenPlanesThatAreNoneLeaveThePathAlone) {
+TEST_F(BadHostHandle, PlaneHooksGivenPlanesThatAreNoneLeaveThePathAlone) {
     const std::string model = env_.sim.Root() + "Aircraft/X/x.acf";
     ASSERT_TRUE(RunAs(kB, [&] {
                     const char* models[] = {"", model.c_str(), nullptr};

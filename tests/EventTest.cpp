@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct RelayCase {
     int message;  // 0: nothing relayed
     bool relaysParameter;
 };
+// gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const RelayCase& c, std::ostream* out) { *out << "event " << c.event; }
 
 class EventTable : public testing::TestWithParam<RelayCase> {};
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ struct PlaceCase {
     bool withPosition;
 };
 
+// gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
 class Placing : public Instances, public testing::WithParamInterface<PlaceCase> {};
 
 // Distinct values, so that any exchange of two of them shows.
@@ -155,6 +159,8 @@ struct StaleCase {
     const char* name;
     Stale kind;
 };
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
 
 class StaleHandles : public Instances, public testing::WithParamInterface<StaleCase> {};
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,9 @@ struct DrawCase {
     size_t draws;
     LineList errors;
 };
+
+// gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const DrawCase& c, std::ostream* out) { *out << c.name; }
 
 class DrawChecks : public Objects, public testing::WithParamInterface<DrawCase> {};
 

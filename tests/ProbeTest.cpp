@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ struct AnswerCase {
     TVEKProbeResult result;
     bool hostAsked;
 };
+
+// gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class ProbeAnswers : public Probes, public testing::WithParamInterface<AnswerCase> {};
 
