@@ -8,6 +8,7 @@ if(Python3_Interpreter_FOUND AND CMAKE_OBJDUMP AND CMAKE_NM)
             $<TARGET_FILE:TVEK>
             --def ${PROJECT_SOURCE_DIR}/Src/TVEKPassThrough.def
             --objdump ${CMAKE_OBJDUMP} --nm ${CMAKE_NM})
+  set_tests_properties(PassThroughDisassembly PROPERTIES LABELS tool)
 else()
   message(STATUS "PassThroughDisassembly not registered: needs python3, objdump and nm")
 endif()

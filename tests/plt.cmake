@@ -5,6 +5,7 @@ if(Python3_Interpreter_FOUND AND CMAKE_READELF)
   add_test(NAME InternalCallsBindLocally
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check-plt
             $<TARGET_FILE:TVEK> --readelf ${CMAKE_READELF})
+  set_tests_properties(InternalCallsBindLocally PROPERTIES LABELS tool)
 else()
   message(STATUS "InternalCallsBindLocally not registered: needs python3 and readelf")
 endif()
