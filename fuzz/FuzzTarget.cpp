@@ -851,13 +851,14 @@ const FzHarness kHarness = {Opened, Closed, Start, Call};
 
 // ---- One input -----------------------------------------------------------------
 
-// The host tables the library accepts: the oldest (version 2, before the
-// 115-slot size), one between, today's and a longer one of a later version.
+// The host tables the library accepts: the oldest (version 1, shorter than
+// the 115-slot table), one between, today's and a longer one of a later
+// version.
 struct Table {
     int version;
     std::uint32_t size;
 };
-constexpr Table kTables[] = {{2, 920}, {3, 920}, {4, 928}, {5, 936}};
+constexpr Table kTables[] = {{1, 920}, {3, 920}, {4, 928}, {5, 936}};
 
 // The lists' own invariants are findings. The library's other checks look
 // at what the host or a plugin did (a visible window the host hid, a classic
