@@ -5,6 +5,7 @@
 // never freed, so every handle ever issued stays a valid address; any other
 // pointer is recognised by address alone and never dereferenced.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKLog.h"
 #include "TVEKPluginTable.h"
@@ -150,7 +151,7 @@ R ReadThrough(TVEKDataRef handle, Args... args) {
     const auto accessor = record->*Field;
     if (!accessor) return R();
     R value{};
-    TVEKDispatch(record->owner, [&] { value = accessor(record->readRefcon, args...); });
+    TVEKDispatch(record->owner, TVEK_CALL_DATAREF, [&] { value = accessor(record->readRefcon, args...); });
     return value;
 }
 
@@ -159,12 +160,13 @@ void WriteThrough(TVEKDataRef handle, Args... args) {
     const TVEKData_t* record = IssuedRecord(handle);
     if (!record || !record->writable) return;
     const auto accessor = record->*Field;
-    if (accessor) TVEKDispatch(record->owner, [&] { accessor(record->writeRefcon, args...); });
+    if (accessor) TVEKDispatch(record->owner, TVEK_CALL_DATAREF, [&] { accessor(record->writeRefcon, args...); });
 }
 
 }  // namespace
 
 TVEK_API TVEKDataRef TVEKFindDataRef(const char* name) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!name) return nullptr;
     const auto found = gDataRefs.find(std::string_view(name));
     if (found == gDataRefs.end() || found->second->owner == kNoOwner) return nullptr;
@@ -172,54 +174,69 @@ TVEK_API TVEKDataRef TVEKFindDataRef(const char* name) {
 }
 
 TVEK_API int TVEKIsDataRefGood(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
     return record && record->owner != kNoOwner ? 1 : 0;
 }
 
 TVEK_API TVEKDataTypeID TVEKGetDataRefTypes(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
     return record ? record->type : 0;
 }
 
 TVEK_API int TVEKCanWriteDataRef(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
     return record ? record->writable : 0;
 }
 
 TVEK_API int TVEKGetDatai(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readInt, int>(dataRef);
 }
 TVEK_API void TVEKSetDatai(TVEKDataRef dataRef, int value) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeInt>(dataRef, value);
 }
 TVEK_API float TVEKGetDataf(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readFloat, float>(dataRef);
 }
 TVEK_API void TVEKSetDataf(TVEKDataRef dataRef, float value) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeFloat>(dataRef, value);
 }
 TVEK_API double TVEKGetDatad(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readDouble, double>(dataRef);
 }
 TVEK_API void TVEKSetDatad(TVEKDataRef dataRef, double value) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeDouble>(dataRef, value);
 }
 TVEK_API int TVEKGetDatavi(TVEKDataRef dataRef, int* values, int offset, int max) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readIntArray, int>(dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavi(TVEKDataRef dataRef, int* values, int offset, int count) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeIntArray>(dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatavf(TVEKDataRef dataRef, float* values, int offset, int max) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readFloatArray, int>(dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavf(TVEKDataRef dataRef, float* values, int offset, int count) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeFloatArray>(dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatab(TVEKDataRef dataRef, void* values, int offset, int max) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return ReadThrough<&TVEKData_t::readData, int>(dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatab(TVEKDataRef dataRef, void* values, int offset, int count) {
+    TVEK_MAIN_THREAD_ONLY();
     WriteThrough<&TVEKData_t::writeData>(dataRef, values, offset, count);
 }
 
@@ -232,6 +249,7 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
     TVEKSetDatavi_f writeIntArray, TVEKGetDatavf_f readFloatArray,
     TVEKSetDatavf_f writeFloatArray, TVEKGetDatab_f readData, TVEKSetDatab_f writeData,
     void* readRefcon, void* writeRefcon) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!name) return nullptr;
     TVEKData_t* record;
     if (const auto found = gDataRefs.find(std::string_view(name)); found != gDataRefs.end()) {
@@ -266,6 +284,7 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
 }
 
 TVEK_API void TVEKUnregisterDataAccessor(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKData_t* record = IssuedRecord(dataRef);
     if (!record) {
         TVEKSendError("Dataref is illegal and cannot be unregistered.");
@@ -323,7 +342,7 @@ TVEKSharedDataRecord* FindShared(std::string_view name) {
 void NotifySubscribers(TVEKSharedDataRecord* record) {
     if (record->subscribers.Empty()) return;
     for (TVEKSharedDataSubscriber* subscriber : record->subscribers.LiveRecords())
-        TVEKDispatch(subscriber->owner, [subscriber] { subscriber->callback(subscriber->refcon); });
+        TVEKDispatch(subscriber->owner, TVEK_CALL_SHARED_DATA, [subscriber] { subscriber->callback(subscriber->refcon); });
 }
 
 TVEKSharedDataRecord* SharedOfType(void* refcon, int type) {
@@ -441,7 +460,7 @@ void PublishShared(TVEKSharedDataRecord* record) {
     case TVEK_TYPE_DATA: getb = &TVEKSharedDataGetb, setb = &TVEKSharedDataSetb; break;
     default: break;
     }
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     TVEKRegisterDataAccessor(record->name.c_str(), record->type, 1, geti, seti, getf, setf, getd,
                              setd, getvi, setvi, getvf, setvf, getb, setb, record, record);
 }
@@ -450,6 +469,7 @@ void PublishShared(TVEKSharedDataRecord* record) {
 
 TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChanged_f callback,
                            void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (!name) return 0;
     TVEKSharedDataRecord* record = FindShared(name);
     if (record && record->type != type) return 0;
@@ -469,6 +489,7 @@ TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChange
 
 TVEK_API int TVEKUnshareData(const char* name, TVEKDataTypeID type, TVEKDataChanged_f callback,
                              void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (!callback || !name) return 0;
     const std::string_view wanted(name);
     for (TVEKSharedDataRecord* record : gSharedData) {
@@ -488,5 +509,13 @@ void TVEKDataRefsCleanupHook(int plugin) {
         if (record->owner == plugin) record->owner = kNoOwner;
     for (TVEKSharedDataRecord* record : gSharedData)
         record->subscribers.RemoveIf(
+            [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
+}
+
+void TVEKDataRefsCountRegistrations(int plugin, int* counts) {
+    for (const auto& [name, record] : gDataRefs)
+        if (record->owner == plugin) ++counts[TVEK_REG_DATAREF];
+    for (TVEKSharedDataRecord* record : gSharedData)
+        counts[TVEK_REG_SHARED_DATA] += record->subscribers.CountIf(
             [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
 }

@@ -2,6 +2,7 @@
 // the host's drawing phases, and the two hooks the host calls at each of the
 // 26 points of its drawing sequence.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKDisplayInternal.h"
 #include "TVEKHostTable.h"
 #include "TVEKPluginTable.h"
@@ -93,7 +94,7 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
     for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
         if (r->phase != phase || r->wantsBefore != before || !r->callback) continue;
         if (!WantsThisPass(r->owner, reflection)) continue;
-        TVEKDispatch(r->owner, [&] { result &= r->callback(phase, before, r->refcon); });
+        TVEKDispatch(r->owner, TVEK_CALL_DRAW, [&] { result &= r->callback(phase, before, r->refcon); });
     }
     return result;
 }
@@ -104,6 +105,7 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
 
 TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                       int wantsBefore, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     // A record removed during the walk in progress still counts until the
     // walk ends, so a callback cannot be removed and made anew in one pass.
     for (TVEKDrawCallbackRecord* r : gDrawCallbacks.AllRecords())
@@ -116,6 +118,7 @@ TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPh
 
 TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                         int wantsBefore, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     // Live records only: a callback already removed is not reported removed again.
     return gDrawCallbacks.RemoveFirst([&](const TVEKDrawCallbackRecord& r) {
         return Matches(r, callback, phase, wantsBefore, refcon);
@@ -129,6 +132,7 @@ void TVEKDrawCallbackCleanup(int plugin) {
 // ---- The drawing hooks ---------------------------------------------------------------
 
 TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
+    TVEK_MAIN_THREAD_ONLY(0);
     DrawingHookCallSpec callSpec;
     drawingHookKindToCallSpec(kind, callSpec);
     if (callSpec.phase == -1) return 0;
@@ -142,6 +146,7 @@ TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
 }
 
 TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
+    TVEK_MAIN_THREAD_ONLY(1);
     DrawingHookCallSpec callSpec;
     drawingHookKindToCallSpec(kind, callSpec);
     if (callSpec.phase == -1) return 1;
@@ -150,4 +155,9 @@ TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
     if (callSpec.phase == kWindowPhase && callSpec.callAfter) TVEKDrawWindowsPass(window);
     if (callSpec.callAfter) TVEKDispatchDrawingHook(callSpec.phase, 0, reflection);
     return callSpec.alwaysContinue ? 1 : result;
+}
+
+void TVEKDrawingCountRegistrations(int plugin, int* counts) {
+    counts[TVEK_REG_DRAW_CALLBACK] +=
+        gDrawCallbacks.CountIf([plugin](const TVEKDrawCallbackRecord& r) { return r.owner == plugin; });
 }

@@ -138,7 +138,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     char description[kStartBufferSize] = {};
     int started;
     {
-        StDispatchCallback scope(id);
+        StDispatchCallback scope(id, TVEK_CALL_START);
         started = start(name, signature, description);
     }
     if (!started) {
@@ -155,7 +155,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     for (int other = 0; other < TVEKPluginCount(); ++other) {
         if (other == id || gAllPlugins[other].signature != startedSignature) continue;
         {
-            StDispatchCallback scope(id);
+            StDispatchCallback scope(id, TVEK_CALL_NONE);
             TVEKRefusePlugin(id, true);
         }
         TVEKLogf("Warning: %s Signature: %s. (A version of this plugin is already loaded.)\n",
@@ -260,7 +260,7 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
 void TVEKFindAndLoadPlugins(const char* systemPath) {
     // The host loads; whoever was current before (a plugin whose call made the
     // host reload) is current again afterwards.
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     TVEKAppendHostRecord();
 
     const std::string folder = std::string(systemPath) + "Resources/plugins";

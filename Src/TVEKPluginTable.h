@@ -7,6 +7,7 @@
 #include "TVEKDeliveries.h"
 
 #include <TVEK/TVEKDefs.h>
+#include <TVEK/TVEKDiagnostics.h>
 
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,9 @@ private:
 
 extern TVEKPluginTable gAllPlugins;
 extern int gDispatchedPlugin;
+// The kind of plugin code running now (TVEK_CALL_...), beside the current
+// plugin: what a crash line or a sampling profiler reads.
+extern int gCallKind;
 
 inline bool TVEKIsValidPlugin(int id) { return id >= 0 && id < gAllPlugins.Count(); }
 inline int TVEKPluginCount() { return gAllPlugins.Count(); }
@@ -118,21 +122,25 @@ extern int gOpenScopes;
 extern bool gHasLibrariesToClose;
 void TVEKCloseDeferredLibraries();
 
-// Makes a plugin current for a call into its code and restores the previous
-// current plugin when it goes, also when the plugin's code throws. The
-// lifecycle opens one to call a plugin's entry points whatever its state;
-// every other call into a plugin goes through TVEKDispatch.
+// Makes a plugin current for a call into its code, of the given kind, and
+// restores the previous current plugin and kind when it goes, also when the
+// plugin's code throws. The lifecycle opens one to call a plugin's entry
+// points whatever its state; every other call into a plugin goes through
+// TVEKDispatch.
 struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
-    explicit StDispatchCallback(int plugin)
+    StDispatchCallback(int plugin, int kind)
         : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
                                             : gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR),
-          saved(gDispatchedPlugin) {
+          saved(gDispatchedPlugin),
+          savedKind(gCallKind) {
         gDispatchedPlugin = plugin;
+        gCallKind = kind;
         ++gOpenScopes;
     }
     ~StDispatchCallback() {
         gDispatchedPlugin = saved;
+        gCallKind = savedKind;
         if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
     }
     StDispatchCallback(const StDispatchCallback&) = delete;
@@ -140,13 +148,15 @@ struct StDispatchCallback {
 
     bool enabled;  // whether the plugin made current is enabled
     int saved;
+    int savedKind;
 };
 
 // The one way to call a plugin's callback: with its owner current, and only
-// while the owner is enabled. True when the call was made.
+// while the owner is enabled. kind is what the call is (TVEK_CALL_...). True
+// when the call was made.
 template <typename Call>
-inline bool TVEKDispatch(int owner, Call&& call) {
-    StDispatchCallback scope(owner);
+inline bool TVEKDispatch(int owner, int kind, Call&& call) {
+    StDispatchCallback scope(owner, kind);
     if (!scope.enabled) return false;
     call();
     return true;

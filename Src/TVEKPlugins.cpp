@@ -3,6 +3,7 @@
 // user's aircraft group), the delivery lists that hang off each record, and
 // messages between plugins.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
@@ -159,7 +160,7 @@ void TVEKSendDelivery(TVEKDelivery* delivery) {
         return;
     }
     const int plugin = delivery->plugin;
-    if (!TVEKDispatch(plugin, [delivery] { delivery->DeliverToPlugin(false); }))
+    if (!TVEKDispatch(plugin, TVEK_CALL_OBJECT_LOADED, [delivery] { delivery->DeliverToPlugin(false); }))
         delivery->LinkAfter(&gAllPlugins[plugin].deferred);
 }
 
@@ -194,13 +195,23 @@ void TVEKAppendHostRecord() {
     gAllPlugins.Append(std::move(host));
 }
 
-TVEK_API TVEKPluginID TVEKGetMyID(void) { return gDispatchedPlugin; }
+TVEK_API TVEKPluginID TVEKGetMyID(void) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
+    return gDispatchedPlugin;
+}
 
-TVEK_API int TVEKCountPlugins(void) { return TVEKPluginCount(); }
+TVEK_API int TVEKCountPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    return TVEKPluginCount();
+}
 
-TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) { return index; }
+TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
+    return index;
+}
 
 TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
     if (!path) return -1;
     std::string wanted = path;
     if (TVEKNeedPathConvert()) TVEKOldToUTF8(wanted);
@@ -210,6 +221,7 @@ TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
 }
 
 TVEK_API TVEKPluginID TVEKFindPluginBySignature(const char* signature) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
     if (!signature) return -1;
     for (int id = 0; id < TVEKPluginCount(); ++id)
         if (gAllPlugins[id].signature == signature) return id;
@@ -218,6 +230,7 @@ TVEK_API TVEKPluginID TVEKFindPluginBySignature(const char* signature) {
 
 TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFilePath,
                                 char* outSignature, char* outDescription) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!TVEKIsValidPlugin(plugin)) return;
     const PluginRecord& record = gAllPlugins[plugin];
     constexpr int kInfoSize = 256;
@@ -232,10 +245,12 @@ TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFil
 }
 
 TVEK_API int TVEKIsPluginEnabled(TVEKPluginID plugin) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled ? 1 : 0;
 }
 
 TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
+    TVEK_MAIN_THREAD_ONLY("[NO_PLUGIN_ID]");
     const int id = gDispatchedPlugin;
     if (id == TVEK_NO_PLUGIN_ID) return "[NO_PLUGIN_ID]";
     if (id == TVEK_PLUGIN_VELKOR) return "[TVEK_PLUGIN_VELKOR]";
@@ -267,13 +282,15 @@ bool ReleasePlugin(int plugin, bool callStop) {
     if (!self.Alive()) return false;
     if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
         {
-            StDispatchCallback scope(plugin);
+            StDispatchCallback scope(plugin, TVEK_CALL_STOP);
             stop();
         }
         // What the stop entry point asked for has nobody left to receive it.
         OrphanPendingDeliveries(self);
         CancelDeferredDeliveries(self);
     }
+    if (!self.Alive()) return false;
+    TVEKNoteLeftovers(plugin);
     if (!RunHooks(self, kCleanupHooks)) return false;
     PluginRecord& record = gAllPlugins[plugin];
     if (record.module) TVEKUnloadDLLWhenUnused(record.module);
@@ -310,6 +327,7 @@ void TVEKRefusePlugin(int plugin, bool callStop) {
 // ---- Lifecycle ---------------------------------------------------------------------
 
 TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
     // Not while it starts or goes, nor once its library is closed, nor while
     // the whole table is going.
@@ -320,7 +338,7 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
             int result;
             {
-                StDispatchCallback scope(plugin);
+                StDispatchCallback scope(plugin, TVEK_CALL_ENABLE);
                 // It counts as enabled while its enable entry point runs.
                 gAllPlugins[plugin].enabled = true;
                 result = enable();
@@ -336,7 +354,7 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         }
     }
     {
-        StDispatchCallback scope(plugin);
+        StDispatchCallback scope(plugin, TVEK_CALL_OBJECT_LOADED);
         // Until it is disabled or goes: what is left waits for its next enable.
         while (self.Enabled()) {
             TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront();
@@ -351,6 +369,7 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
 }
 
 TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
+    TVEK_MAIN_THREAD_ONLY();
     if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins[plugin].enabled) return;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!RunHooks(self, kDisableHooks)) return;
@@ -358,13 +377,16 @@ TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
     if (!gAllPlugins[plugin].enabled) return;
     gAllPlugins[plugin].enabled = false;
     if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
-        StDispatchCallback scope(plugin);
+        StDispatchCallback scope(plugin, TVEK_CALL_DISABLE);
         disable();
     }
     RunHooks(self, kPostDisableHooks);
 }
 
-TVEK_API void TVEKReloadPlugins(void) { gScheduleReload = true; }
+TVEK_API void TVEKReloadPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY();
+    gScheduleReload = true;
+}
 
 void TVEKEnableAllPlugins() {
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
@@ -419,6 +441,7 @@ void TVEKUnloadAcfPlugin() {
 }
 
 TVEK_API void TVEKShutdownPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY();
     gTearingDown = true;
     TVEKDisableAllPlugins();
     TVEKUnloadPlugins();
@@ -447,6 +470,7 @@ void TVEKReloadPluginsInternal() {
 // ---- Messages ------------------------------------------------------------------------
 
 TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* param) {
+    TVEK_MAIN_THREAD_ONLY();
     const int sender = gDispatchedPlugin;
     int first = plugin;
     int last = plugin;
@@ -464,7 +488,7 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
         if (!TVEKIsValidPlugin(target)) break;
         if (gAllPlugins[target].generation > newest) continue;
         TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
-        if (receive) TVEKDispatch(target, [&] { receive(sender, message, param); });
+        if (receive) TVEKDispatch(target, TVEK_CALL_MESSAGE, [&] { receive(sender, message, param); });
     }
 }
 

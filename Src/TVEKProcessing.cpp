@@ -1,6 +1,7 @@
 // Flight loops: plugin callbacks that the host's frame events run, scheduled
 // in seconds of the host's clock or in processing passes.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
@@ -89,11 +90,15 @@ bool Matches(const TVEKFlightLoopRecord& loop, TVEKFlightLoop_f callback, void* 
 
 // ---- Time ----------------------------------------------------------------------
 
-TVEK_API int TVEKGetCycleNumber(void) { return gLastCallNumber; }
+TVEK_API int TVEKGetCycleNumber(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    return gLastCallNumber;
+}
 
 // ---- Flight loops by handle ------------------------------------------------------
 
 TVEK_API TVEKFlightLoopID TVEKCreateFlightLoop(const TVEKFlightLoopParams* params) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!params) {
         if (TVEKHasError()) TVEKSendError("Illegal struct size for TVEKCreateFlightLoop");
         return nullptr;
@@ -103,12 +108,14 @@ TVEK_API TVEKFlightLoopID TVEKCreateFlightLoop(const TVEKFlightLoopParams* param
 }
 
 TVEK_API void TVEKScheduleFlightLoop(TVEKFlightLoopID handle, float interval, int relativeToNow) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKFlightLoopRecord* loop = OwnLoop(
             handle, "Attempt to schedule a flight loop callback owned by another plugin."))
         Reschedule(*loop, interval, relativeToNow);
 }
 
 TVEK_API void TVEKDestroyFlightLoop(TVEKFlightLoopID handle) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKFlightLoopRecord* loop =
             OwnLoop(handle, "Attempt to remove a flight loop callback owned by another plugin."))
         gFlightLoops.Remove(loop);
@@ -118,6 +125,7 @@ TVEK_API void TVEKDestroyFlightLoop(TVEKFlightLoopID handle) {
 
 TVEK_API void TVEKRegisterFlightLoopCallback(TVEKFlightLoop_f callback, float interval,
                                              void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     const TVEKFlightLoopParams params = {kFlightLoopParamsSize, TVEK_FLIGHT_LOOP_PHASE_EARLY,
                                          callback, refcon};
     // Just made by the caller, so the owner test of scheduling always passes.
@@ -125,6 +133,7 @@ TVEK_API void TVEKRegisterFlightLoopCallback(TVEKFlightLoop_f callback, float in
 }
 
 TVEK_API void TVEKUnregisterFlightLoopCallback(TVEKFlightLoop_f callback, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     for (TVEKFlightLoopRecord* loop : gFlightLoops.AllRecords()) {
         if (Matches(*loop, callback, refcon)) {
             gFlightLoops.Remove(loop);
@@ -135,6 +144,7 @@ TVEK_API void TVEKUnregisterFlightLoopCallback(TVEKFlightLoop_f callback, void* 
 
 TVEK_API void TVEKSetFlightLoopCallbackInterval(TVEKFlightLoop_f callback, float interval,
                                                 int relativeToNow, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     for (TVEKFlightLoopRecord* loop : gFlightLoops.AllRecords())
         if (Matches(*loop, callback, refcon)) Reschedule(*loop, interval, relativeToNow);
 }
@@ -151,7 +161,7 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
         // A disabled owner's loop is left as it is, so it stays due and its
         // first call after enabling reports the whole time it was off.
         float next;
-        if (!TVEKDispatch(loop->owner, [&] {
+        if (!TVEKDispatch(loop->owner, TVEK_CALL_FLIGHT_LOOP, [&] {
                 next = loop->callback(now - loop->lastCallTime, now, gLastCallNumber,
                                       loop->refcon);
             }))
@@ -168,4 +178,9 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
 
 void TVEKProcessingCleanupHook(int plugin) {
     gFlightLoops.RemoveIf([plugin](const TVEKFlightLoopRecord& loop) { return loop.owner == plugin; });
+}
+
+void TVEKProcessingCountRegistrations(int plugin, int* counts) {
+    counts[TVEK_REG_FLIGHT_LOOP] +=
+        gFlightLoops.CountIf([plugin](const TVEKFlightLoopRecord& loop) { return loop.owner == plugin; });
 }

@@ -219,6 +219,15 @@ public:
             if (match(*r)) Remove(r);
     }
 
+    // How many live records match.
+    template <typename Match>
+    int CountIf(const Match& match) {
+        int count = 0;
+        for (T* r : LiveRecords())
+            if (match(*r)) ++count;
+        return count;
+    }
+
     // Relinks a live record at the head.
     void MoveToFront(T* r) {
         Validate();
