@@ -27,13 +27,11 @@ namespace {
 
 struct TVEKCommandCB_t : TVEKResource_t<TVEKCommandCB_t> {
     TVEKCommandCallback_f callback;
-    int owner;
     void* refcon;
 };
 
-// A command that a plugin has begun and not yet ended.
+// A command that its owner has begun and not yet ended.
 struct TVEKHeldCommand : TVEKResource_t<TVEKHeldCommand> {
-    int plugin;
     TVEKCommandRef command;
 };
 
@@ -64,13 +62,13 @@ TVEKCommandHandlers& HandlersFor(int before) {
 }
 
 bool Before(const TVEKHeldCommand& a, int plugin, TVEKCommandRef command) {
-    return a.plugin != plugin ? a.plugin < plugin : a.command < command;
+    return a.owner != plugin ? a.owner < plugin : a.command < command;
 }
 
 // The live record of a command the plugin holds, or null.
 TVEKHeldCommand* FindHeld(int plugin, TVEKCommandRef command) {
     for (TVEKHeldCommand* h : gCommands.held.LiveRecords())
-        if (h->plugin == plugin && h->command == command) return h;
+        if (h->owner == plugin && h->command == command) return h;
     return nullptr;
 }
 
@@ -82,7 +80,7 @@ void Hold(int plugin, TVEKCommandRef command) {
             position = h;
             break;
         }
-    gCommands.held.AddBefore(new TVEKHeldCommand{{}, plugin, command}, position);
+    gCommands.held.AddBefore(new TVEKHeldCommand{{plugin}, command}, position);
 }
 
 }  // namespace
@@ -121,7 +119,7 @@ void TVEKCommandRepeatHook() {
     // commands: what is ended meanwhile is skipped, what is begun waits for
     // the next frame.
     for (TVEKHeldCommand* held : gCommands.held.LiveRecords())
-        if (TVEKIsPluginEnabled(held->plugin)) gHooks->commandContinue(held->command);
+        if (TVEKIsPluginEnabled(held->owner)) gHooks->commandContinue(held->command);
 }
 
 TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
@@ -129,7 +127,7 @@ TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCall
     TVEK_MAIN_THREAD_ONLY();
     // There would be nothing to call when the command runs.
     if (!handler) return;
-    auto* record = new TVEKCommandCB_t{{}, handler, gDispatchedPlugin, refcon};
+    auto* record = new TVEKCommandCB_t{{gDispatchedPlugin}, handler, refcon};
     TVEKCommandHandlerList& handlers = HandlersFor(before)[command];
     if (before)
         handlers.Add(record);
@@ -170,17 +168,16 @@ void TVEKCommandCleanupHook(int plugin) {
     // which may begin and end commands, and what is being ended is no longer
     // held.
     for (TVEKHeldCommand* held : gCommands.held.LiveRecords()) {
-        if (held->plugin != plugin) continue;
+        if (held->owner != plugin) continue;
         gCommands.held.Remove(held);
         gHooks->commandEnd(held->command);
     }
-    const auto owned = [plugin](const TVEKCommandCB_t& handler) { return handler.owner == plugin; };
     for (TVEKCommandHandlers* hooks : {&gCommands.preHooks, &gCommands.postHooks})
-        for (auto& [command, handlers] : *hooks) handlers.RemoveIf(owned);
+        for (auto& [command, handlers] : *hooks) handlers.RemoveOwnedBy(plugin);
 }
 
 void TVEKCommandCountRegistrations(int plugin, int* counts) {
-    const auto owned = [plugin](const TVEKCommandCB_t& handler) { return handler.owner == plugin; };
     for (TVEKCommandHandlers* hooks : {&gCommands.preHooks, &gCommands.postHooks})
-        for (auto& [command, handlers] : *hooks) counts[TVEK_REG_COMMAND_HANDLER] += handlers.CountIf(owned);
+        for (auto& [command, handlers] : *hooks)
+            counts[TVEK_REG_COMMAND_HANDLER] += handlers.CountOwnedBy(plugin);
 }

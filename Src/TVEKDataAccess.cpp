@@ -305,7 +305,6 @@ namespace {
 struct TVEKSharedDataSubscriber : TVEKResource_t<TVEKSharedDataSubscriber> {
     TVEKDataChanged_f callback;
     void* refcon;
-    int owner;
 };
 
 // In subscription order. Callbacks may share and unshare while they are
@@ -483,7 +482,7 @@ TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChange
     }
     if (callback)
         record->subscribers.AddAtBack(
-            new TVEKSharedDataSubscriber{{}, callback, refcon, gDispatchedPlugin});
+            new TVEKSharedDataSubscriber{{gDispatchedPlugin}, callback, refcon});
     return 1;
 }
 
@@ -508,14 +507,12 @@ void TVEKDataRefsCleanupHook(int plugin) {
     for (const auto& [name, record] : gDataRefs)
         if (record->owner == plugin) record->owner = kNoOwner;
     for (TVEKSharedDataRecord* record : gSharedData)
-        record->subscribers.RemoveIf(
-            [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
+        record->subscribers.RemoveOwnedBy(plugin);
 }
 
 void TVEKDataRefsCountRegistrations(int plugin, int* counts) {
     for (const auto& [name, record] : gDataRefs)
         if (record->owner == plugin) ++counts[TVEK_REG_DATAREF];
     for (TVEKSharedDataRecord* record : gSharedData)
-        counts[TVEK_REG_SHARED_DATA] += record->subscribers.CountIf(
-            [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
+        counts[TVEK_REG_SHARED_DATA] += record->subscribers.CountOwnedBy(plugin);
 }

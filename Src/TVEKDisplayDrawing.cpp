@@ -17,7 +17,6 @@ namespace {
 
 struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
     TVEKDrawCallback_f callback;
-    int owner;
     int phase;        // as registered, unchecked
     int wantsBefore;  // as registered: only exactly 1 or 0 ever runs
     void* refcon;
@@ -111,7 +110,7 @@ TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPh
     for (TVEKDrawCallbackRecord* r : gDrawCallbacks.AllRecords())
         if (Matches(*r, callback, phase, wantsBefore, refcon)) return 0;
     return gDrawCallbacks.Add(new TVEKDrawCallbackRecord{
-               {}, callback, gDispatchedPlugin, phase, wantsBefore, refcon})
+               {gDispatchedPlugin}, callback, phase, wantsBefore, refcon})
                ? 1
                : 0;
 }
@@ -126,7 +125,7 @@ TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawing
 }
 
 void TVEKDrawCallbackCleanup(int plugin) {
-    gDrawCallbacks.RemoveIf([plugin](const TVEKDrawCallbackRecord& r) { return r.owner == plugin; });
+    gDrawCallbacks.RemoveOwnedBy(plugin);
 }
 
 // ---- The drawing hooks ---------------------------------------------------------------
@@ -158,6 +157,5 @@ TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
 }
 
 void TVEKDrawingCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_DRAW_CALLBACK] +=
-        gDrawCallbacks.CountIf([plugin](const TVEKDrawCallbackRecord& r) { return r.owner == plugin; });
+    counts[TVEK_REG_DRAW_CALLBACK] += gDrawCallbacks.CountOwnedBy(plugin);
 }

@@ -17,13 +17,11 @@ namespace {
 
 struct TVEKKeyCallbackRecord : TVEKResource_t<TVEKKeyCallbackRecord> {
     TVEKKeySniffer_f callback;
-    int owner;
     int beforeWindows;  // non-zero: key stage 0, else stage 2
     void* refcon;
 };
 
 struct TVEKHotKeyInfoRecord : TVEKResource_t<TVEKHotKeyInfoRecord> {
-    int owner;
     char virtualKey;
     int flags;
     std::string description;
@@ -81,7 +79,7 @@ TVEK_API int TVEKRegisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows
     for (TVEKKeyCallbackRecord* r : gKeyCallbacks.AllRecords())
         if (Matches(*r, callback, beforeWindows, refcon)) return 0;
     return gKeyCallbacks.Add(
-               new TVEKKeyCallbackRecord{{}, callback, gDispatchedPlugin, beforeWindows, refcon})
+               new TVEKKeyCallbackRecord{{gDispatchedPlugin}, callback, beforeWindows, refcon})
                ? 1
                : 0;
 }
@@ -94,7 +92,7 @@ TVEK_API int TVEKUnregisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindo
 }
 
 void TVEKKeySnifferCleanup(int plugin) {
-    gKeyCallbacks.RemoveIf([plugin](const TVEKKeyCallbackRecord& r) { return r.owner == plugin; });
+    gKeyCallbacks.RemoveOwnedBy(plugin);
 }
 
 // ---- Hot keys ------------------------------------------------------------------------
@@ -103,7 +101,7 @@ TVEK_API TVEKHotKeyID TVEKRegisterHotKey(char virtualKey, TVEKKeyFlags flags,
                                          const char* description, TVEKHotKey_f callback,
                                          void* refcon) {
     TVEK_MAIN_THREAD_ONLY(nullptr);
-    return gHotKeys.Add(new TVEKHotKeyInfoRecord{{}, gDispatchedPlugin, virtualKey, flags,
+    return gHotKeys.Add(new TVEKHotKeyInfoRecord{{gDispatchedPlugin}, virtualKey, flags,
                                                  description ? description : "", callback,
                                                  refcon});
 }
@@ -149,7 +147,7 @@ TVEK_API void TVEKSetHotKeyCombination(TVEKHotKeyID hotKey, char virtualKey, TVE
 }
 
 void TVEKHotKeyCleanup(int plugin) {
-    gHotKeys.RemoveIf([plugin](const TVEKHotKeyInfoRecord& r) { return r.owner == plugin; });
+    gHotKeys.RemoveOwnedBy(plugin);
 }
 
 // ---- The host's key press hook -----------------------------------------------------
@@ -173,8 +171,6 @@ TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, v
 }
 
 void TVEKKeysCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_KEY_SNIFFER] +=
-        gKeyCallbacks.CountIf([plugin](const TVEKKeyCallbackRecord& r) { return r.owner == plugin; });
-    counts[TVEK_REG_HOT_KEY] +=
-        gHotKeys.CountIf([plugin](const TVEKHotKeyInfoRecord& r) { return r.owner == plugin; });
+    counts[TVEK_REG_KEY_SNIFFER] += gKeyCallbacks.CountOwnedBy(plugin);
+    counts[TVEK_REG_HOT_KEY] += gHotKeys.CountOwnedBy(plugin);
 }

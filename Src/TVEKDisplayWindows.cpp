@@ -49,7 +49,6 @@ struct TVEKWindowCallbackRecord : TVEKResource_t<TVEKWindowCallbackRecord> {
     TVEKWindowMouse_f rightClickFunc;
     TVEKWindowCursor_f cursorFunc;
     TVEKWindowWheel_f wheelFunc;
-    int owner;
     void* refcon;
 };
 
@@ -539,12 +538,13 @@ void TVEKDisplayDisablePostPluginDisableHook(int plugin) {
 void TVEKDisplayCleanupHook(int plugin) {
     TVEKDrawCallbackCleanup(plugin);
     TVEKKeySnifferCleanup(plugin);
-    for (Window* w : gWindows.LiveRecords()) {
-        if (w->owner != plugin) continue;
-        // The plugin is no longer enabled: no callback of it runs here.
-        if (w == gFocusWindow) TVEKTakeKeyboardFocus(nullptr);
-        DestroyWindowRecord(w);
-    }
+    if (gWindows.CountOwnedBy(plugin) != 0)
+        for (Window* w : gWindows.LiveRecords()) {
+            if (w->owner != plugin) continue;
+            // The plugin is no longer enabled: no callback of it runs here.
+            if (w == gFocusWindow) TVEKTakeKeyboardFocus(nullptr);
+            DestroyWindowRecord(w);
+        }
     TVEKHotKeyCleanup(plugin);
 }
 
@@ -573,7 +573,7 @@ int TVEKDeliverKeyToFocus(char key, int flags, char virtualKey, const void* inFi
 // ==== For host tools ==================================================================
 
 void TVEKWindowsCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_WINDOW] += gWindows.CountIf([plugin](const Window& w) { return w.owner == plugin; });
+    counts[TVEK_REG_WINDOW] += gWindows.CountOwnedBy(plugin);
 }
 
 TVEK_API void TVEKDiagnosticsEnumerateWindows(TVEKDiagnosticsWindowEnumerator_f enumerator,

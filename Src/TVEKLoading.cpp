@@ -130,7 +130,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     fresh->enableFunc = enable;
     fresh->disableFunc = disable;
     fresh->receiveFunc = receive;
-    gAllPlugins.Append(std::move(fresh));
+    gAllPlugins.Append(std::move(fresh), false);
     if (isAircraftPlugin) gCurrentAircraftPluginIDS.push_back(id);
 
     char name[kStartBufferSize] = {};

@@ -22,7 +22,6 @@ struct TVEKMapLayerCallbackRecord : TVEKResource_t<TVEKMapLayerCallbackRecord> {
     TVEKMapDrawingCallback_f iconFunc;
     TVEKMapDrawingCallback_f labelFunc;
     void* refcon;
-    int owner;
     // Its will-be-deleted callback is running: the layer is not announced
     // again from inside it.
     bool announcing;
@@ -30,7 +29,6 @@ struct TVEKMapLayerCallbackRecord : TVEKResource_t<TVEKMapLayerCallbackRecord> {
 
 struct TVEKMapCreationCallbackRecord : TVEKResource_t<TVEKMapCreationCallbackRecord> {
     TVEKMapCreatedCallback_f callback;
-    int owner;
     void* refcon;
 };
 
@@ -78,7 +76,7 @@ void AnnounceDeletion(TVEKMapLayerCallbackRecord& layer) {
 TVEK_API void TVEKRegisterMapCreationHook(TVEKMapCreatedCallback_f callback, void* refcon) {
     TVEK_MAIN_THREAD_ONLY();
     gMapCreationCallbacks.Add(
-        new TVEKMapCreationCallbackRecord{{}, callback, gDispatchedPlugin, refcon});
+        new TVEKMapCreationCallbackRecord{{gDispatchedPlugin}, callback, refcon});
 }
 
 // The host has just created a map.
@@ -96,8 +94,8 @@ TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
     TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!params || params->structSize != kMapLayerParamsSize) return nullptr;
     auto* layer = new TVEKMapLayerCallbackRecord{
-        {}, params->willBeDeletedFunc, params->prepareCacheFunc, params->drawFunc,
-        params->iconFunc, params->labelFunc, params->refcon, gDispatchedPlugin, false};
+        {gDispatchedPlugin}, params->willBeDeletedFunc, params->prepareCacheFunc,
+        params->drawFunc, params->iconFunc, params->labelFunc, params->refcon, false};
     // Listed before the host hears of it, since the host may call the
     // layer's hooks while it makes the layer, and those may destroy it.
     const auto pin = gMapLayers.PinRecords();
@@ -205,11 +203,9 @@ void TVEKMapCleanupHook(int plugin) {
         gMapLayers.Remove(layer);
         gHooks->destroyMapLayer(layer->handle());
     }
-    gMapCreationCallbacks.RemoveIf(
-        [plugin](const TVEKMapCreationCallbackRecord& hook) { return hook.owner == plugin; });
+    gMapCreationCallbacks.RemoveOwnedBy(plugin);
 }
 
 void TVEKMapCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_MAP_LAYER] +=
-        gMapLayers.CountIf([plugin](const TVEKMapLayerCallbackRecord& layer) { return layer.owner == plugin; });
+    counts[TVEK_REG_MAP_LAYER] += gMapLayers.CountOwnedBy(plugin);
 }

@@ -38,7 +38,6 @@ constexpr int kHostDoesNotPilot = 1;
 struct TVEKPlaneRequest : TVEKResource_t<TVEKPlaneRequest> {
     TVEKPlanesAvailable_f callback;
     void* refcon;
-    int plugin;
 };
 
 int gOwner = kNoOwner;
@@ -104,7 +103,7 @@ TVEK_API int TVEKAcquirePlanes(const char** aircraft, TVEKPlanesAvailable_f call
     const int caller = TVEKGetDispatchedPlugin();
     if (IsOwner(caller)) return 1;
     if (gOwner != kNoOwner) {
-        if (callback) gQueue.AddAtBack(new TVEKPlaneRequest{{}, callback, refcon, caller});
+        if (callback) gQueue.AddAtBack(new TVEKPlaneRequest{{caller}, callback, refcon});
         return 0;
     }
     // No plugin, no owner: an id outside the table would read as "free".
@@ -134,7 +133,7 @@ TVEK_API void TVEKReleasePlanes(void) {
     // requests wait for the next release.
     for (TVEKPlaneRequest* request : gQueue.LiveRecords()) {
         gQueue.Remove(request);
-        TVEKDispatch(request->plugin, TVEK_CALL_PLANES, [request] { request->callback(request->refcon); });
+        TVEKDispatch(request->owner, TVEK_CALL_PLANES, [request] { request->callback(request->refcon); });
     }
 }
 
@@ -248,7 +247,7 @@ void TVEKPlaneDisableHook(int plugin) { ReleaseHeldBy(plugin); }
 void TVEKPlaneCleanupHook(int plugin) {
     // Its callbacks live in a library about to close, and its id may later
     // name another plugin.
-    gQueue.RemoveIf([plugin](const TVEKPlaneRequest& request) { return request.plugin == plugin; });
+    gQueue.RemoveOwnedBy(plugin);
     ReleaseHeldBy(plugin);
 }
 

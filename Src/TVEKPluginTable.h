@@ -46,7 +46,6 @@ struct PluginRecord {
     TVEKDisableFunc disableFunc = nullptr;
     TVEKReceiveFunc receiveFunc = nullptr;
     TVEKErrorFunc errorFunc = nullptr;
-    bool enabled = false;
     TVEKPluginStage stage = TVEKPluginStage::kStarting;
     int features[kFeatureCount] = {0, 0, 0};
     TVEKDeliveryHead pending;
@@ -67,18 +66,29 @@ struct PluginRecord {
 
 // The plugin table. Records are appended and removed at the end only, so ids
 // stay stable, and each record stays at its address until it goes: texts and
-// references taken from a record survive the table's growth.
+// references taken from a record survive the table's growth. Whether each
+// plugin is enabled sits beside the records, one byte per id, since every
+// dispatch asks it.
 class TVEKPluginTable {
 public:
     PluginRecord& operator[](int id) { return *records_[static_cast<std::size_t>(id)]; }
     int Count() const { return static_cast<int>(records_.size()); }
     bool Empty() const { return records_.empty(); }
     // Gives the record a generation no record has had and appends it.
-    PluginRecord& Append(std::unique_ptr<PluginRecord> record);
-    void RemoveLast() { records_.pop_back(); }
+    PluginRecord& Append(std::unique_ptr<PluginRecord> record, bool enabled);
+    void RemoveLast() {
+        records_.pop_back();
+        enabled_.pop_back();
+    }
+    // false for an id that names no record.
+    bool Enabled(int id) const {
+        return static_cast<std::size_t>(id) < enabled_.size() && enabled_[static_cast<std::size_t>(id)];
+    }
+    void SetEnabled(int id, bool enabled) { enabled_[static_cast<std::size_t>(id)] = enabled; }
 
 private:
     std::vector<std::unique_ptr<PluginRecord>> records_;
+    std::vector<unsigned char> enabled_;
 };
 
 extern TVEKPluginTable gAllPlugins;
@@ -112,7 +122,7 @@ struct TVEKPluginRef {
     bool Alive() const {
         return TVEKIsValidPlugin(id) && gAllPlugins[id].generation == generation;
     }
-    bool Enabled() const { return Alive() && gAllPlugins[id].enabled; }
+    bool Enabled() const { return Alive() && gAllPlugins.Enabled(id); }
 };
 
 // Scopes open right now, so plugin code may be on the stack: a library is
@@ -130,8 +140,8 @@ void TVEKCloseDeferredLibraries();
 struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
     StDispatchCallback(int plugin, int kind)
-        : enabled(TVEKIsValidPlugin(plugin) ? gAllPlugins[plugin].enabled
-                                            : gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR),
+        : enabled(gAllPlugins.Enabled(plugin) ||
+                  (gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR)),
           saved(gDispatchedPlugin),
           savedKind(gCallKind) {
         gDispatchedPlugin = plugin;

@@ -174,9 +174,10 @@ std::uint64_t gNewestGeneration = 0;
 
 }  // namespace
 
-PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record) {
+PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record, bool enabled) {
     record->generation = ++gNewestGeneration;
     records_.push_back(std::move(record));
+    enabled_.push_back(enabled ? 1 : 0);
     return *records_.back();
 }
 
@@ -190,9 +191,8 @@ void TVEKAppendHostRecord() {
     host->path = "brendal.velkor.velkor";
     host->description = "Velkor flight simulator";
     host->receiveFunc = gHooks->receiveMessage;
-    host->enabled = true;
     host->stage = TVEKPluginStage::kLoaded;
-    gAllPlugins.Append(std::move(host));
+    gAllPlugins.Append(std::move(host), true);
 }
 
 TVEK_API TVEKPluginID TVEKGetMyID(void) {
@@ -246,7 +246,7 @@ TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFil
 
 TVEK_API int TVEKIsPluginEnabled(TVEKPluginID plugin) {
     TVEK_MAIN_THREAD_ONLY(0);
-    return TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled ? 1 : 0;
+    return gAllPlugins.Enabled(plugin) ? 1 : 0;
 }
 
 TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
@@ -333,24 +333,24 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
     // the whole table is going.
     if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded || gTearingDown) return 0;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
-    if (!gAllPlugins[plugin].enabled) {
+    if (!gAllPlugins.Enabled(plugin)) {
         if (!RunHooks(self, kEnableHooks)) return 0;
         if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
             int result;
             {
                 StDispatchCallback scope(plugin, TVEK_CALL_ENABLE);
                 // It counts as enabled while its enable entry point runs.
-                gAllPlugins[plugin].enabled = true;
+                gAllPlugins.SetEnabled(plugin, true);
                 result = enable();
             }
             if (!self.Alive()) return 0;
-            gAllPlugins[plugin].enabled = result != 0;
+            gAllPlugins.SetEnabled(plugin, result != 0);
             if (!result) {
                 RunHooks(self, kEnabledStateHooks, 0);
                 return 0;
             }
         } else {
-            gAllPlugins[plugin].enabled = true;
+            gAllPlugins.SetEnabled(plugin, true);
         }
     }
     {
@@ -363,19 +363,19 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         }
     }
     if (!self.Alive()) return 0;
-    const int enabled = gAllPlugins[plugin].enabled ? 1 : 0;
+    const int enabled = gAllPlugins.Enabled(plugin) ? 1 : 0;
     RunHooks(self, kEnabledStateHooks, enabled);
     return enabled;
 }
 
 TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
     TVEK_MAIN_THREAD_ONLY();
-    if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins[plugin].enabled) return;
+    if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins.Enabled(plugin)) return;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!RunHooks(self, kDisableHooks)) return;
     // A disable nested in one of the hooks has done the rest already.
-    if (!gAllPlugins[plugin].enabled) return;
-    gAllPlugins[plugin].enabled = false;
+    if (!gAllPlugins.Enabled(plugin)) return;
+    gAllPlugins.SetEnabled(plugin, false);
     if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
         StDispatchCallback scope(plugin, TVEK_CALL_DISABLE);
         disable();

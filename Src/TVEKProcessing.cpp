@@ -19,7 +19,6 @@ struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     float interval;      // > 0 seconds, < 0 passes, 0 (or NaN) not scheduled
     int phase;           // the pass that serves it; other values are never served
     TVEKFlightLoop_f callback;
-    int owner;
     void* refcon;
 };
 
@@ -177,10 +176,9 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
 }
 
 void TVEKProcessingCleanupHook(int plugin) {
-    gFlightLoops.RemoveIf([plugin](const TVEKFlightLoopRecord& loop) { return loop.owner == plugin; });
+    gFlightLoops.RemoveOwnedBy(plugin);
 }
 
 void TVEKProcessingCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_FLIGHT_LOOP] +=
-        gFlightLoops.CountIf([plugin](const TVEKFlightLoopRecord& loop) { return loop.owner == plugin; });
+    counts[TVEK_REG_FLIGHT_LOOP] += gFlightLoops.CountOwnedBy(plugin);
 }

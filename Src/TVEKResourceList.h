@@ -47,6 +47,7 @@
 
 #include <cstddef>  // NULL, in the checks' texts
 #include <cstdint>
+#include <vector>
 
 enum class TVEKWalkSees { kAdditions, kExistingOnly };
 
@@ -63,6 +64,11 @@ class TVEKResourceList;
 template <typename T>
 class TVEKResource_t {
 public:
+    TVEKResource_t(int ownerId = -1) : owner(ownerId) {}
+
+    // The plugin the record belongs to: the one current when it was made.
+    int owner;
+
     T* get_next() const { return next; }
     T* get_prev() const { return prev; }
     bool is_dead() const { return dead; }
@@ -189,6 +195,7 @@ public:
     // Frees r now, or, during a walk, marks it dead for the outermost end.
     void Remove(T* r) {
         Validate();
+        if (!r->dead) CountOwner(r->owner, -1);
         if (in_iterate == 0) {
             Unlink(r);
             Free(r);
@@ -226,6 +233,17 @@ public:
         for (T* r : LiveRecords())
             if (match(*r)) ++count;
         return count;
+    }
+
+    // The live records of one owner: counted as they come and go, so that a
+    // plugin's cleanup skips a list where it has nothing.
+    int CountOwnedBy(int owner) const {
+        if (owner < 0) return ownedByNobody_;
+        return static_cast<std::size_t>(owner) < owned_.size() ? owned_[static_cast<std::size_t>(owner)] : 0;
+    }
+    void RemoveOwnedBy(int owner) {
+        if (CountOwnedBy(owner) == 0) return;
+        RemoveIf([owner](const T& r) { return r.owner == owner; });
     }
 
     // Relinks a live record at the head.
@@ -271,8 +289,19 @@ private:
         r->dead = false;
         r->next_dead = nullptr;
         LinkBefore(r, before);
+        CountOwner(r->owner, +1);
         Validate();
         return handle;
+    }
+
+    void CountOwner(int owner, int delta) {
+        if (owner < 0) {
+            ownedByNobody_ += delta;
+            return;
+        }
+        const auto at = static_cast<std::size_t>(owner);
+        if (at >= owned_.size()) owned_.resize(at + 1, 0);
+        owned_[at] += delta;
     }
 
     void LinkAtHead(T* r) { LinkBefore(r, head_); }
@@ -341,6 +370,8 @@ private:
     bool has_dead = false;   // dead records wait for the outermost end
     std::uint64_t nextSerial_ = 0;
     TVEKHandleRegistry<T, Kind> handles_;
+    std::vector<int> owned_;  // live records by owner id
+    int ownedByNobody_ = 0;   // and those of ids below 0
 };
 
 #undef TVEK_LIST_CHECK
