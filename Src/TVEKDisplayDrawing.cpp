@@ -11,25 +11,59 @@
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKPlugin.h>
 
+#include <cstdint>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
-struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
+// What makes two registrations the same one.
+struct DrawKey {
     TVEKDrawCallback_f callback;
     int phase;        // as registered, unchecked
     int wantsBefore;  // as registered: only exactly 1 or 0 ever runs
     void* refcon;
+    bool operator==(const DrawKey&) const = default;
 };
 
-TVEKResourceList<TVEKDrawCallbackRecord, TVEKHandleKind::kDrawCallback> gDrawCallbacks;
+struct DrawKeyHash {
+    std::size_t operator()(const DrawKey& key) const {
+        std::size_t h = std::hash<const void*>()(reinterpret_cast<const void*>(key.callback));
+        for (std::size_t part : {std::hash<int>()(key.phase), std::hash<int>()(key.wantsBefore),
+                                 std::hash<const void*>()(key.refcon)})
+            h = h * 1000003u ^ part;
+        return h;
+    }
+};
+
+struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
+    DrawKey key;
+    ~TVEKDrawCallbackRecord();
+};
+
+using DrawList = TVEKResourceList<TVEKDrawCallbackRecord, TVEKHandleKind::kDrawCallback>;
+
+struct DrawingState {
+    // One list per phase and side as registered, the newest callback first:
+    // a drawing hook walks only the callbacks it calls.
+    std::map<std::pair<int, int>, DrawList> lists;
+    // Every registration until its record is freed: one removed during the
+    // walk in progress still counts until the walk ends, so a callback cannot
+    // be removed and made anew in one pass.
+    std::unordered_set<DrawKey, DrawKeyHash> registered;
+};
+DrawingState gDrawing;
+
+TVEKDrawCallbackRecord::~TVEKDrawCallbackRecord() { gDrawing.registered.erase(key); }
 
 constexpr int kWindowPhase = TVEK_PHASE_WINDOWS;
 
-bool Matches(const TVEKDrawCallbackRecord& r, TVEKDrawCallback_f callback, int phase,
-             int wantsBefore, void* refcon) {
-    return r.callback == callback && r.phase == phase && r.wantsBefore == wantsBefore &&
-           r.refcon == refcon;
+DrawList* ListOf(int phase, int wantsBefore) {
+    const auto found = gDrawing.lists.find({phase, wantsBefore});
+    return found == gDrawing.lists.end() ? nullptr : &found->second;
 }
 
 // ---- Drawing-hook kinds ----------------------------------------------------------
@@ -89,13 +123,26 @@ bool WantsThisPass(int owner, int reflection) {
 // One side of one phase, the newest callback first. 1 when nothing ran or
 // every callback that ran returned a value with its lowest bit set.
 int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
+    DrawList* callbacks = ListOf(phase, before);
+    if (!callbacks) return 1;
     int result = 1;
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
-        if (r->phase != phase || r->wantsBefore != before || !r->callback) continue;
-        if (!WantsThisPass(r->owner, reflection)) continue;
-        TVEKDispatch(r->owner, TVEK_CALL_DRAW, [&] { result &= r->callback(phase, before, r->refcon); });
+    StDispatchRun run(TVEK_CALL_DRAW);
+    for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords()) {
+        const TVEKDrawCallback_f callback = r->key.callback;
+        if (!callback || !WantsThisPass(r->owner, reflection)) continue;
+        run.Dispatch(r->owner, [&] { result &= callback(phase, before, r->key.refcon); });
     }
     return result;
+}
+
+// Whether a side of a phase has a callback that the pass would call.
+bool HasCallbackToCall(int phase, int wantsBefore, int reflection) {
+    DrawList* callbacks = ListOf(phase, wantsBefore);
+    if (!callbacks) return false;
+    for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords())
+        if (r->key.callback && WantsThisPass(r->owner, reflection) && TVEKIsPluginEnabled(r->owner))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -105,27 +152,28 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
 TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                       int wantsBefore, void* refcon) {
     TVEK_MAIN_THREAD_ONLY(0);
-    // A record removed during the walk in progress still counts until the
-    // walk ends, so a callback cannot be removed and made anew in one pass.
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.AllRecords())
-        if (Matches(*r, callback, phase, wantsBefore, refcon)) return 0;
-    return gDrawCallbacks.Add(new TVEKDrawCallbackRecord{
-               {gDispatchedPlugin}, callback, phase, wantsBefore, refcon})
-               ? 1
-               : 0;
+    const DrawKey key{callback, phase, wantsBefore, refcon};
+    if (!gDrawing.registered.insert(key).second) return 0;
+    DrawList& callbacks = gDrawing.lists.try_emplace({phase, wantsBefore}).first->second;
+    // The record takes its key out of the registrations when it is freed,
+    // also when the list refuses it.
+    return callbacks.Add(new TVEKDrawCallbackRecord{{gDispatchedPlugin}, key}) ? 1 : 0;
 }
 
 TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                         int wantsBefore, void* refcon) {
     TVEK_MAIN_THREAD_ONLY(0);
+    DrawList* callbacks = ListOf(phase, wantsBefore);
+    const DrawKey key{callback, phase, wantsBefore, refcon};
     // Live records only: a callback already removed is not reported removed again.
-    return gDrawCallbacks.RemoveFirst([&](const TVEKDrawCallbackRecord& r) {
-        return Matches(r, callback, phase, wantsBefore, refcon);
-    }) ? 1 : 0;
+    return callbacks &&
+                   callbacks->RemoveFirst([&](const TVEKDrawCallbackRecord& r) { return r.key == key; })
+               ? 1
+               : 0;
 }
 
 void TVEKDrawCallbackCleanup(int plugin) {
-    gDrawCallbacks.RemoveOwnedBy(plugin);
+    for (auto& [side, callbacks] : gDrawing.lists) callbacks.RemoveOwnedBy(plugin);
 }
 
 // ---- The drawing hooks ---------------------------------------------------------------
@@ -135,12 +183,12 @@ TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
     DrawingHookCallSpec callSpec;
     drawingHookKindToCallSpec(kind, callSpec);
     if (callSpec.phase == -1) return 0;
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
-        if (r->phase != callSpec.phase || !r->callback) continue;
-        if (r->wantsBefore != callSpec.callBefore && !(r->wantsBefore == 0 && callSpec.callAfter)) continue;
-        if (!WantsThisPass(r->owner, reflection)) continue;
-        if (TVEKIsPluginEnabled(r->owner)) return 1;
-    }
+    // The callbacks of the side the kind calls first, and the after-side ones
+    // when it calls that side too.
+    if (HasCallbackToCall(callSpec.phase, callSpec.callBefore, reflection)) return 1;
+    if (callSpec.callAfter && callSpec.callBefore != 0 &&
+        HasCallbackToCall(callSpec.phase, 0, reflection))
+        return 1;
     return callSpec.phase == kWindowPhase && callSpec.callAfter && TVEKHasWindowToDraw() ? 1 : 0;
 }
 
@@ -157,5 +205,6 @@ TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
 }
 
 void TVEKDrawingCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_DRAW_CALLBACK] += gDrawCallbacks.CountOwnedBy(plugin);
+    for (auto& [side, callbacks] : gDrawing.lists)
+        counts[TVEK_REG_DRAW_CALLBACK] += callbacks.CountOwnedBy(plugin);
 }

@@ -132,6 +132,12 @@ extern int gOpenScopes;
 extern bool gHasLibrariesToClose;
 void TVEKCloseDeferredLibraries();
 
+// Whether a call into the plugin's code may be made: it is enabled (with
+// the table empty, the host counts as enabled).
+inline bool TVEKCanDispatchTo(int plugin) {
+    return gAllPlugins.Enabled(plugin) || (gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR);
+}
+
 // Makes a plugin current for a call into its code, of the given kind, and
 // restores the previous current plugin and kind when it goes, also when the
 // plugin's code throws. The lifecycle opens one to call a plugin's entry
@@ -140,8 +146,7 @@ void TVEKCloseDeferredLibraries();
 struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
     StDispatchCallback(int plugin, int kind)
-        : enabled(gAllPlugins.Enabled(plugin) ||
-                  (gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR)),
+        : enabled(TVEKCanDispatchTo(plugin)),
           saved(gDispatchedPlugin),
           savedKind(gCallKind) {
         gDispatchedPlugin = plugin;
@@ -171,6 +176,37 @@ inline bool TVEKDispatch(int owner, int kind, Call&& call) {
     call();
     return true;
 }
+
+// The same for a walk that calls many callbacks of one kind in a row, with
+// no other code between them that reads the current plugin: each call makes
+// its owner current, and what was current before the walk comes back once,
+// when the run ends (also on an exception).
+class StDispatchRun {
+public:
+    explicit StDispatchRun(int kind) : saved_(gDispatchedPlugin), savedKind_(gCallKind) {
+        gCallKind = kind;
+        ++gOpenScopes;
+    }
+    ~StDispatchRun() {
+        gDispatchedPlugin = saved_;
+        gCallKind = savedKind_;
+        if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
+    }
+    StDispatchRun(const StDispatchRun&) = delete;
+    StDispatchRun& operator=(const StDispatchRun&) = delete;
+
+    template <typename Call>
+    bool Dispatch(int owner, Call&& call) {
+        if (!TVEKCanDispatchTo(owner)) return false;
+        gDispatchedPlugin = owner;
+        call();
+        return true;
+    }
+
+private:
+    int saved_;
+    int savedKind_;
+};
 
 // ---- Features ----------------------------------------------------------------
 

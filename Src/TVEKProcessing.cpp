@@ -11,7 +11,13 @@
 
 #include <TVEK/TVEKProcessing.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace {
+
+constexpr float kNever = std::numeric_limits<float>::quiet_NaN();
 
 struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     float lastCallTime;  // of the last call, of creation or of a reschedule from now
@@ -20,17 +26,53 @@ struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     int phase;           // the pass that serves it; other values are never served
     TVEKFlightLoop_f callback;
     void* refcon;
+    std::uint64_t made;  // creation order across the phases' lists
+    // When it is next due, worked out whenever interval or the last call
+    // changes: a time of the host's clock for a loop by seconds, a pass number
+    // for a loop by passes; NaN (never) for the other and for an unscheduled
+    // loop.
+    float dueTime;
+    float duePass;
 };
 
-// The newest loop first.
-TVEKResourceList<TVEKFlightLoopRecord, TVEKHandleKind::kFlightLoop> gFlightLoops;
-// The number of the current (or last) processing pass, over both phases.
-int gLastCallNumber = 0;
+// One list per phase, the newest loop first, and one for loops of a phase no
+// pass serves (they keep handles and can be rescheduled all the same).
+using LoopList = TVEKResourceList<TVEKFlightLoopRecord, TVEKHandleKind::kFlightLoop>;
+using LateLoopList = TVEKResourceList<TVEKFlightLoopRecord, TVEKHandleKind::kFlightLoopLate>;
+using UnservedLoopList =
+    TVEKResourceList<TVEKFlightLoopRecord, TVEKHandleKind::kFlightLoopUnserved>;
+
+struct ProcessingState {
+    LoopList early;
+    LateLoopList late;
+    UnservedLoopList unserved;
+    // The number of the current (or last) processing pass, over both phases.
+    int lastCallNumber = 0;
+    std::uint64_t made = 0;
+    // The earliest due time and pass of each phase's loops, or NaN: a pass
+    // before them has nothing to call. Lowered whenever a loop's due point
+    // moves, made exact again by every pass that walks the list.
+    float earliestTime[2] = {kNever, kNever};
+    float earliestPass[2] = {kNever, kNever};
+};
+ProcessingState gLoops;
 
 constexpr int kFlightLoopParamsSize = 24;
 static_assert(sizeof(TVEKFlightLoopParams) == kFlightLoopParamsSize);
 
 float HostNow() { return gHooks->getElapsedTime(); }
+
+bool Served(int phase) {
+    return phase == TVEK_FLIGHT_LOOP_PHASE_EARLY || phase == TVEK_FLIGHT_LOOP_PHASE_LATE;
+}
+
+// Each list in turn, for what concerns every loop whatever its phase.
+template <typename Each>
+void ForEachList(const Each& each) {
+    each(gLoops.early);
+    each(gLoops.late);
+    each(gLoops.unserved);
+}
 
 // The parameter checks exist only to tell the plugin; they refuse nothing.
 void ReportBadParams(const TVEKFlightLoopParams& params) {
@@ -42,29 +84,68 @@ void ReportBadParams(const TVEKFlightLoopParams& params) {
     if (!params.callback) TVEKSendError("Null callback for TVEKCreateFlightLoop");
 }
 
+// The due point of a loop, as the walk used to work it out at each pass: by
+// seconds, now >= interval + lastCallTime; by passes, the pass number (as a
+// float) >= lastCallCycle - interval. The same float sums, so the same
+// answers.
+void UpdateDue(TVEKFlightLoopRecord& loop) {
+    loop.dueTime = kNever;
+    loop.duePass = kNever;
+    if (loop.interval > 0.0f)
+        loop.dueTime = loop.interval + loop.lastCallTime;
+    else if (loop.interval < 0.0f)
+        loop.duePass = static_cast<float>(loop.lastCallCycle) - loop.interval;
+    if (!Served(loop.phase) || !loop.callback) return;
+    const int phase = loop.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY ? 0 : 1;
+    gLoops.earliestTime[phase] = std::fmin(gLoops.earliestTime[phase], loop.dueTime);
+    gLoops.earliestPass[phase] = std::fmin(gLoops.earliestPass[phase], loop.duePass);
+}
+
 TVEKFlightLoopRecord* CreateLoop(const TVEKFlightLoopParams& params) {
     ReportBadParams(params);
     auto* loop = new TVEKFlightLoopRecord{};
     loop->lastCallTime = HostNow();
-    loop->lastCallCycle = gLastCallNumber;
+    loop->lastCallCycle = gLoops.lastCallNumber;
     loop->interval = 0.0f;
     loop->phase = params.phase;
     loop->callback = params.callback;
     loop->owner = gDispatchedPlugin;
     loop->refcon = params.refcon;
-    return gFlightLoops.Add(loop) ? loop : nullptr;
+    loop->made = ++gLoops.made;
+    UpdateDue(*loop);
+    void* handle = params.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY  ? gLoops.early.Add(loop)
+                   : params.phase == TVEK_FLIGHT_LOOP_PHASE_LATE ? gLoops.late.Add(loop)
+                                                                 : gLoops.unserved.Add(loop);
+    return handle ? loop : nullptr;
 }
 
 void Reschedule(TVEKFlightLoopRecord& loop, float interval, int relativeToNow) {
     if (relativeToNow) loop.lastCallTime = HostNow();
     loop.interval = interval;
+    UpdateDue(loop);
+}
+
+// A loop's handle names its list by its kind.
+TVEKFlightLoopRecord* FindLoop(const void* handle) {
+    if (TVEKFlightLoopRecord* loop = gLoops.early.Find(handle)) return loop;
+    if (TVEKFlightLoopRecord* loop = gLoops.late.Find(handle)) return loop;
+    return gLoops.unserved.Find(handle);
+}
+
+void RemoveLoop(TVEKFlightLoopRecord* loop) {
+    if (loop->phase == TVEK_FLIGHT_LOOP_PHASE_EARLY)
+        gLoops.early.Remove(loop);
+    else if (loop->phase == TVEK_FLIGHT_LOOP_PHASE_LATE)
+        gLoops.late.Remove(loop);
+    else
+        gLoops.unserved.Remove(loop);
 }
 
 // A live (or, during a pass, just removed) loop that the calling plugin
 // owns. A handle that is no loop is ignored; one that another plugin owns is
 // reported.
 TVEKFlightLoopRecord* OwnLoop(TVEKFlightLoopID handle, const char* notOwned) {
-    TVEKFlightLoopRecord* loop = gFlightLoops.Find(handle);
+    TVEKFlightLoopRecord* loop = FindLoop(handle);
     if (!loop) return nullptr;
     if (loop->owner != gDispatchedPlugin) {
         TVEKSendError(notOwned);
@@ -73,16 +154,40 @@ TVEKFlightLoopRecord* OwnLoop(TVEKFlightLoopID handle, const char* notOwned) {
     return loop;
 }
 
-bool IsDue(const TVEKFlightLoopRecord& loop, float now) {
-    if (loop.interval > 0.0f) return now >= loop.interval + loop.lastCallTime;
-    if (loop.interval < 0.0f)
-        return static_cast<float>(gLastCallNumber) >=
-               static_cast<float>(loop.lastCallCycle) - loop.interval;
-    return false;
-}
-
 bool Matches(const TVEKFlightLoopRecord& loop, TVEKFlightLoop_f callback, void* refcon) {
     return loop.callback == callback && loop.refcon == refcon;
+}
+
+// One pass over one phase's list: every due loop of an enabled owner is
+// called, newest first.
+template <typename List>
+void RunPass(List& loops, int phase, float now) {
+    float& earliestTime = gLoops.earliestTime[phase];
+    float& earliestPass = gLoops.earliestPass[phase];
+    const auto pass = static_cast<float>(gLoops.lastCallNumber);
+    // Nothing can be due before the earliest due point.
+    if (!(now >= earliestTime) && !(pass >= earliestPass)) return;
+    earliestTime = kNever;
+    earliestPass = kNever;
+    StDispatchRun run(TVEK_CALL_FLIGHT_LOOP);
+    for (TVEKFlightLoopRecord* loop : loops.LiveRecords()) {
+        if (!loop->callback) continue;  // never called, never due
+        const bool due = now >= loop->dueTime || pass >= loop->duePass;
+        // A disabled owner's loop is left as it is, so it stays due and its
+        // first call after enabling reports the whole time it was off.
+        if (!due || !run.Dispatch(loop->owner, [&] {
+                loop->interval = loop->callback(now - loop->lastCallTime, now,
+                                                gLoops.lastCallNumber, loop->refcon);
+            })) {
+            earliestTime = std::fmin(earliestTime, loop->dueTime);
+            earliestPass = std::fmin(earliestPass, loop->duePass);
+            continue;
+        }
+        // Still allocated even if the callback removed it: the walk keeps it.
+        loop->lastCallTime = now;
+        loop->lastCallCycle = gLoops.lastCallNumber;
+        UpdateDue(*loop);
+    }
 }
 
 }  // namespace
@@ -91,7 +196,7 @@ bool Matches(const TVEKFlightLoopRecord& loop, TVEKFlightLoop_f callback, void* 
 
 TVEK_API int TVEKGetCycleNumber(void) {
     TVEK_MAIN_THREAD_ONLY(0);
-    return gLastCallNumber;
+    return gLoops.lastCallNumber;
 }
 
 // ---- Flight loops by handle ------------------------------------------------------
@@ -117,7 +222,7 @@ TVEK_API void TVEKDestroyFlightLoop(TVEKFlightLoopID handle) {
     TVEK_MAIN_THREAD_ONLY();
     if (TVEKFlightLoopRecord* loop =
             OwnLoop(handle, "Attempt to remove a flight loop callback owned by another plugin."))
-        gFlightLoops.Remove(loop);
+        RemoveLoop(loop);
 }
 
 // ---- Flight loops by callback ------------------------------------------------------
@@ -133,19 +238,26 @@ TVEK_API void TVEKRegisterFlightLoopCallback(TVEKFlightLoop_f callback, float in
 
 TVEK_API void TVEKUnregisterFlightLoopCallback(TVEKFlightLoop_f callback, void* refcon) {
     TVEK_MAIN_THREAD_ONLY();
-    for (TVEKFlightLoopRecord* loop : gFlightLoops.AllRecords()) {
-        if (Matches(*loop, callback, refcon)) {
-            gFlightLoops.Remove(loop);
-            return;
-        }
-    }
+    // The newest match of all phases, dead ones included, as one list of
+    // every loop would meet it first.
+    TVEKFlightLoopRecord* newest = nullptr;
+    ForEachList([&](auto& loops) {
+        for (TVEKFlightLoopRecord* loop : loops.AllRecords())
+            if (Matches(*loop, callback, refcon)) {
+                if (!newest || loop->made > newest->made) newest = loop;
+                break;
+            }
+    });
+    if (newest) RemoveLoop(newest);
 }
 
 TVEK_API void TVEKSetFlightLoopCallbackInterval(TVEKFlightLoop_f callback, float interval,
                                                 int relativeToNow, void* refcon) {
     TVEK_MAIN_THREAD_ONLY();
-    for (TVEKFlightLoopRecord* loop : gFlightLoops.AllRecords())
-        if (Matches(*loop, callback, refcon)) Reschedule(*loop, interval, relativeToNow);
+    ForEachList([&](auto& loops) {
+        for (TVEKFlightLoopRecord* loop : loops.AllRecords())
+            if (Matches(*loop, callback, refcon)) Reschedule(*loop, interval, relativeToNow);
+    });
 }
 
 // ---- Processing --------------------------------------------------------------------
@@ -154,31 +266,20 @@ int TVEKDoFlightLoopProcessing(float now, int phaseArgument) {
     const int phase = phaseArgument == 0 ? TVEK_FLIGHT_LOOP_PHASE_EARLY
                                          : TVEK_FLIGHT_LOOP_PHASE_LATE;
     // Wraps instead of overflowing after 2^31 passes.
-    gLastCallNumber = static_cast<int>(static_cast<unsigned>(gLastCallNumber) + 1u);
-    for (TVEKFlightLoopRecord* loop : gFlightLoops.LiveRecords()) {
-        if (loop->phase != phase || !loop->callback || !IsDue(*loop, now)) continue;
-        // A disabled owner's loop is left as it is, so it stays due and its
-        // first call after enabling reports the whole time it was off.
-        float next;
-        if (!TVEKDispatch(loop->owner, TVEK_CALL_FLIGHT_LOOP, [&] {
-                next = loop->callback(now - loop->lastCallTime, now, gLastCallNumber,
-                                      loop->refcon);
-            }))
-            continue;
-        // Still allocated even if the callback removed it: the walk keeps it.
-        loop->interval = next;
-        loop->lastCallTime = now;
-        loop->lastCallCycle = gLastCallNumber;
-    }
+    gLoops.lastCallNumber = static_cast<int>(static_cast<unsigned>(gLoops.lastCallNumber) + 1u);
+    if (phase == TVEK_FLIGHT_LOOP_PHASE_EARLY)
+        RunPass(gLoops.early, 0, now);
+    else
+        RunPass(gLoops.late, 1, now);
     // After the walk, so that the reload never runs inside a plugin's call.
     if (gScheduleReload) TVEKReloadPluginsInternal();
     return 1;
 }
 
 void TVEKProcessingCleanupHook(int plugin) {
-    gFlightLoops.RemoveOwnedBy(plugin);
+    ForEachList([plugin](auto& loops) { loops.RemoveOwnedBy(plugin); });
 }
 
 void TVEKProcessingCountRegistrations(int plugin, int* counts) {
-    counts[TVEK_REG_FLIGHT_LOOP] += gFlightLoops.CountOwnedBy(plugin);
+    ForEachList([&](auto& loops) { counts[TVEK_REG_FLIGHT_LOOP] += loops.CountOwnedBy(plugin); });
 }
