@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <sys/mman.h>
+#include <functional>
+#include <unordered_map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,7 +29,6 @@
 namespace {
 
 constexpr int kNoOwner = TVEK_NO_PLUGIN_ID;
-constexpr int kDataBlockRecords = 32;
 
 }  // namespace
 
@@ -56,88 +57,89 @@ struct TVEKData_t {
 
 namespace {
 
-// A header and room for 32 records. Records are constructed when handed out
-// and never destroyed: the block is never freed.
-struct TVEKDataBlock {
-    TVEKDataBlock* next;
-    int capacity;
-    int used;
-    alignas(TVEKData_t) unsigned char records[kDataBlockRecords * sizeof(TVEKData_t)];
+struct TVEKSharedDataRecord;
 
-    TVEKData_t* First() { return reinterpret_cast<TVEKData_t*>(records); }
-    std::uintptr_t Begin() const { return reinterpret_cast<std::uintptr_t>(records); }
+// Records live in one range of address space reserved at the first use and
+// never given back, in creation order: telling whether a pointer is an
+// issued record is arithmetic on its address. Records are constructed when
+// handed out and never destroyed.
+class TVEKDataRecords {
+public:
+    TVEKData_t* New();
+    // The record at this address when one was handed out there, whatever its
+    // owner; null for any other pointer. Never reads through the pointer.
+    TVEKData_t* Issued(const void* handle) const {
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(handle) - base_;
+        if (offset >= usedBytes_ || offset % sizeof(TVEKData_t) != 0) return nullptr;
+        return static_cast<TVEKData_t*>(const_cast<void*>(handle));
+    }
+
+private:
+    // Room for more records than any host has datarefs; only the pages in use
+    // are ever touched.
+    static constexpr std::size_t kReservedBytes = std::size_t{1} << 30;
+    static constexpr std::size_t kCommitStep = std::size_t{1} << 20;
+
+    std::uintptr_t base_ = 0;
+    std::uintptr_t usedBytes_ = 0;
+    std::uintptr_t committedBytes_ = 0;
 };
 
-struct TVEKSharedDataRecord;
+TVEKData_t* TVEKDataRecords::New() {
+    if (!base_) {
+        void* range = mmap(nullptr, kReservedBytes, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED) throw std::bad_alloc();
+        base_ = reinterpret_cast<std::uintptr_t>(range);
+    }
+    const std::uintptr_t end = usedBytes_ + sizeof(TVEKData_t);
+    if (end > committedBytes_) {
+        const std::uintptr_t grown = committedBytes_ + kCommitStep;
+        if (grown > kReservedBytes ||
+            mprotect(reinterpret_cast<void*>(base_ + committedBytes_), kCommitStep,
+                     PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+        committedBytes_ = grown;
+    }
+    auto* record = new (reinterpret_cast<void*>(base_ + usedBytes_)) TVEKData_t;
+    usedBytes_ = end;
+    return record;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>()(name);
+    }
+};
 
 // ---- The family's state ----
 
-TVEKDataBlock* gDataBlock = nullptr;
-TVEKDataBlock* gDataFree = nullptr;
-// The blocks again, ordered by address, so that telling whether a pointer is
-// an issued record costs a binary search rather than a walk of the chain.
-std::vector<TVEKDataBlock*> gBlocksByAddress;
-// Addresses already found to be issued records. A record, once handed out,
-// stays one for the life of the library, so an entry never goes stale, and
-// the handles a plugin reads on every frame skip the search.
-constexpr std::size_t kIssuedCacheSize = 256;
-const void* gIssued[kIssuedCacheSize] = {};
-// Keys view the names held by the records, which never move.
-std::map<std::string_view, TVEKData_t*> gDataRefs;
+TVEKDataRecords gDataRecords;
+// Keys view the names held by the records, which never move. A name, once
+// entered, stays: an unregistered dataref keeps its entry and its record.
+std::unordered_map<std::string_view, TVEKData_t*, NameHash, std::equal_to<>> gDataRefs;
+// The datarefs each plugin publishes now, by id: its cleanup and its count
+// look at its own alone.
+std::vector<std::vector<TVEKData_t*>> gPublished;
 // Shared items. Records and their storage are never freed: their datarefs
 // outlive every plugin. The list itself is never destroyed either, so that
 // the records stay reachable through the library's own teardown.
 std::vector<TVEKSharedDataRecord*>& gSharedData = *new std::vector<TVEKSharedDataRecord*>;
 
-TVEKData_t* NewDataRecord() {
-    if (!gDataFree || gDataFree->used == gDataFree->capacity) {
-        // Room in the index first, so that a failure leaves no block outside it.
-        if (gBlocksByAddress.size() == gBlocksByAddress.capacity())
-            gBlocksByAddress.reserve(std::max<std::size_t>(16, 2 * gBlocksByAddress.size()));
-        auto* block = static_cast<TVEKDataBlock*>(std::calloc(1, sizeof(TVEKDataBlock)));
-        if (!block) throw std::bad_alloc();
-        block->capacity = kDataBlockRecords;
-        if (gDataFree)
-            gDataFree->next = block;
-        else
-            gDataBlock = block;
-        gDataFree = block;
-        gBlocksByAddress.insert(
-            std::upper_bound(gBlocksByAddress.begin(), gBlocksByAddress.end(), block), block);
-    }
-    TVEKData_t* record = new (gDataFree->First() + gDataFree->used) TVEKData_t;
-    ++gDataFree->used;
-    return record;
+inline TVEKData_t* IssuedRecord(const void* handle) { return gDataRecords.Issued(handle); }
+
+std::vector<TVEKData_t*>* PublishedBy(int plugin) {
+    if (plugin < 0) return nullptr;
+    const auto at = static_cast<std::size_t>(plugin);
+    if (at >= gPublished.size()) gPublished.resize(at + 1);
+    return &gPublished[at];
 }
 
-
-std::size_t IssuedCacheSlot(const void* handle) {
-    // Records lie 160 bytes apart: neighbours land in different slots.
-    return (reinterpret_cast<std::uintptr_t>(handle) >> 5) & (kIssuedCacheSize - 1);
-}
-
-TVEKData_t* SearchIssuedRecord(const void* handle) {
-    const auto address = reinterpret_cast<std::uintptr_t>(handle);
-    auto after = std::upper_bound(
-        gBlocksByAddress.begin(), gBlocksByAddress.end(), address,
-        [](std::uintptr_t a, const TVEKDataBlock* block) { return a < block->Begin(); });
-    if (after == gBlocksByAddress.begin()) return nullptr;
-    TVEKDataBlock* block = *(after - 1);
-    const std::uintptr_t distance = address - block->Begin();
-    if (distance >= static_cast<std::uintptr_t>(block->used) * sizeof(TVEKData_t)) return nullptr;
-    if (distance % sizeof(TVEKData_t) != 0) return nullptr;
-    TVEKData_t* record = block->First() + distance / sizeof(TVEKData_t);
-    gIssued[IssuedCacheSlot(record)] = record;
-    return record;
-}
-
-// The record at this address when the allocator has handed one out there,
-// whatever its owner; null for any other pointer. Never reads through the
-// pointer itself.
-inline TVEKData_t* IssuedRecord(const void* handle) {
-    if (handle && gIssued[IssuedCacheSlot(handle)] == handle)
-        return static_cast<TVEKData_t*>(const_cast<void*>(handle));
-    return SearchIssuedRecord(handle);
+void SetOwner(TVEKData_t* record, int owner) {
+    if (std::vector<TVEKData_t*>* before = PublishedBy(record->owner)) std::erase(*before, record);
+    record->owner = owner;
+    if (std::vector<TVEKData_t*>* after = PublishedBy(owner)) after->push_back(record);
 }
 
 // ---- Reads and writes -----------------------------------------------------------
@@ -259,13 +261,13 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
             return record;
         }
     } else {
-        record = NewDataRecord();
+        record = gDataRecords.New();
         record->name = name;
         gDataRefs.emplace(record->name, record);
     }
     record->type = types;
     record->writable = writable;
-    record->owner = gDispatchedPlugin;
+    SetOwner(record, gDispatchedPlugin);
     record->readInt = readInt;
     record->writeInt = writeInt;
     record->readFloat = readFloat;
@@ -295,7 +297,7 @@ TVEK_API void TVEKUnregisterDataAccessor(TVEKDataRef dataRef) {
         TVEKSendError("Dataref is not owned by you - you cannot unregsiter.");
         return;
     }
-    record->owner = kNoOwner;
+    SetOwner(record, kNoOwner);
 }
 
 // ---- Shared data ---------------------------------------------------------------------------
@@ -504,15 +506,17 @@ TVEK_API int TVEKUnshareData(const char* name, TVEKDataTypeID type, TVEKDataChan
 // ---- Cleanup of an unloaded plugin -----------------------------------------------------------
 
 void TVEKDataRefsCleanupHook(int plugin) {
-    for (const auto& [name, record] : gDataRefs)
-        if (record->owner == plugin) record->owner = kNoOwner;
+    if (std::vector<TVEKData_t*>* published = PublishedBy(plugin)) {
+        for (TVEKData_t* record : *published) record->owner = kNoOwner;
+        published->clear();
+    }
     for (TVEKSharedDataRecord* record : gSharedData)
         record->subscribers.RemoveOwnedBy(plugin);
 }
 
 void TVEKDataRefsCountRegistrations(int plugin, int* counts) {
-    for (const auto& [name, record] : gDataRefs)
-        if (record->owner == plugin) ++counts[TVEK_REG_DATAREF];
+    if (const std::vector<TVEKData_t*>* published = PublishedBy(plugin))
+        counts[TVEK_REG_DATAREF] += static_cast<int>(published->size());
     for (TVEKSharedDataRecord* record : gSharedData)
         counts[TVEK_REG_SHARED_DATA] += record->subscribers.CountOwnedBy(plugin);
 }

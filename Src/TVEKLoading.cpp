@@ -12,7 +12,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -79,9 +81,9 @@ std::string StartText(const char* buffer) {
 }  // namespace
 
 void* TVEKLoadDLL(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    std::fclose(file);
+    // A file that is missing or unreadable is no library, and the log hears
+    // nothing of it from the loader; one call is enough to tell.
+    if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) return nullptr;
     void* handle = dlopen(path, RTLD_NOW);
     if (!handle) LogDlerror();
     return handle;
@@ -150,10 +152,9 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     }
 
     // Plugins that its start caused to load count too, although they stand
-    // behind it in the table.
+    // behind it in the table; its own record carries no signature yet.
     const std::string startedSignature = StartText(signature);
-    for (int other = 0; other < TVEKPluginCount(); ++other) {
-        if (other == id || gAllPlugins[other].signature != startedSignature) continue;
+    if (gAllPlugins.HasSignature(startedSignature)) {
         {
             StDispatchCallback scope(id, TVEK_CALL_NONE);
             TVEKRefusePlugin(id, true);
@@ -166,7 +167,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     PluginRecord& record = gAllPlugins[id];
     record.name = StartText(name);
     record.path = path;
-    record.signature = startedSignature;
+    gAllPlugins.SetSignature(id, startedSignature);
     record.description = StartText(description);
     record.stage = TVEKPluginStage::kLoaded;
     TVEKLogf("Loaded: %s (%s).\n\n", path.c_str(), startedSignature.c_str());
@@ -242,6 +243,13 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (wanted == "DIR") {
+            // The listing says what most entries are; links (followed) and
+            // file systems that do not say need a look at the entry itself.
+            if (entry->d_type == DT_DIR) {
+                names.push_back(name);
+                continue;
+            }
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
             const std::string full = std::string(folder) + "/" + name;
             struct stat status;
             if (stat(full.c_str(), &status) != 0) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using TVEKStopFunc = void (*)();
@@ -77,9 +78,15 @@ public:
     // Gives the record a generation no record has had and appends it.
     PluginRecord& Append(std::unique_ptr<PluginRecord> record, bool enabled);
     void RemoveLast() {
+        ForgetSignature(records_.back()->signature);
         records_.pop_back();
         enabled_.pop_back();
     }
+    // Whether a record of the table carries the signature: no two may.
+    bool HasSignature(const std::string& signature) const {
+        return signatures_.find(signature) != signatures_.end();
+    }
+    void SetSignature(int id, const std::string& signature);
     // false for an id that names no record.
     bool Enabled(int id) const {
         return static_cast<std::size_t>(id) < enabled_.size() && enabled_[static_cast<std::size_t>(id)];
@@ -87,8 +94,14 @@ public:
     void SetEnabled(int id, bool enabled) { enabled_[static_cast<std::size_t>(id)] = enabled; }
 
 private:
+    void ForgetSignature(const std::string& signature);
+
     std::vector<std::unique_ptr<PluginRecord>> records_;
     std::vector<unsigned char> enabled_;
+    // The records' signatures, each with how many records carry it (only the
+    // empty one, of the host and of plugins refused at their start, more
+    // than once).
+    std::unordered_map<std::string, int> signatures_;
 };
 
 extern TVEKPluginTable gAllPlugins;

@@ -176,9 +176,22 @@ std::uint64_t gNewestGeneration = 0;
 
 PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record, bool enabled) {
     record->generation = ++gNewestGeneration;
+    ++signatures_[record->signature];
     records_.push_back(std::move(record));
     enabled_.push_back(enabled ? 1 : 0);
     return *records_.back();
+}
+
+void TVEKPluginTable::SetSignature(int id, const std::string& signature) {
+    PluginRecord& record = *records_[static_cast<std::size_t>(id)];
+    ForgetSignature(record.signature);
+    record.signature = signature;
+    ++signatures_[signature];
+}
+
+void TVEKPluginTable::ForgetSignature(const std::string& signature) {
+    const auto found = signatures_.find(signature);
+    if (found != signatures_.end() && --found->second == 0) signatures_.erase(found);
 }
 
 std::uint64_t TVEKNewestGeneration() { return gNewestGeneration; }
