@@ -285,9 +285,16 @@ TVEK_API void TVEKCommandButtonRelease(int button) {
 void TVEKDoRepeatedButtons() {
     if (gButtons.empty()) return;
     // A copy: acting on a button, the host may run plugin code that presses or
-    // releases buttons while it still reads the list.
-    std::vector<int> list;
-    list.reserve(gButtons.size() + 1);
+    // releases buttons while it still reads the list. The copy's storage is
+    // kept from frame to frame; a repeat inside a repeat gets its own.
+    static std::vector<int> reused;
+    static int depth = 0;
+    std::vector<int> own;
+    std::vector<int>& list = depth == 0 ? reused : own;
+    struct Nesting {
+        Nesting() { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting;
     list.assign(gButtons.begin(), gButtons.end());
     list.push_back(0);
     gHooks->buttonAction(list.data(), 0, 1);
