@@ -20,7 +20,9 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <functional>
+#include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <new>
 #include <string>
 #include <string_view>
@@ -34,11 +36,12 @@ constexpr int kNoOwner = TVEK_NO_PLUGIN_ID;
 
 // ---- Records and the name map ------------------------------------------------
 
-struct TVEKData_t {
-    std::string name;
+// How a dataref is published: its types, whether it is writable, and its
+// accessors. Datarefs published the same way share one of these, so that
+// reading many of them touches few cache lines beside their own records.
+struct TVEKAccessors {
     int type = 0;
     int writable = 0;
-    int owner = kNoOwner;
     TVEKGetDatai_f readInt = nullptr;
     TVEKSetDatai_f writeInt = nullptr;
     TVEKGetDataf_f readFloat = nullptr;
@@ -51,13 +54,26 @@ struct TVEKData_t {
     TVEKSetDatavf_f writeFloatArray = nullptr;
     TVEKGetDatab_f readData = nullptr;
     TVEKSetDatab_f writeData = nullptr;
+    bool operator==(const TVEKAccessors&) const = default;
+};
+
+// A dataref's record, which its handle points at: what a read or a write
+// needs, 32 bytes, so that the address test is a mask and 100,000 of them
+// fit the caches. The name lives beside, by the record's index.
+struct alignas(32) TVEKData_t {
+    int owner = kNoOwner;
+    const TVEKAccessors* accessors = nullptr;
     void* readRefcon = nullptr;
     void* writeRefcon = nullptr;
 };
+static_assert(sizeof(TVEKData_t) == 32);
 
 namespace {
 
 struct TVEKSharedDataRecord;
+
+// What a record has before it is first published: nothing to call.
+const TVEKAccessors kNoAccessors{};
 
 // Records live in one range of address space reserved at the first use and
 // never given back, in creation order: telling whether a pointer is an
@@ -68,10 +84,16 @@ public:
     TVEKData_t* New();
     // The record at this address when one was handed out there, whatever its
     // owner; null for any other pointer. Never reads through the pointer.
-    TVEKData_t* Issued(const void* handle) const {
+    bool IsIssued(const void* handle) const {
         const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(handle) - base_;
-        if (offset >= usedBytes_ || offset % sizeof(TVEKData_t) != 0) return nullptr;
-        return static_cast<TVEKData_t*>(const_cast<void*>(handle));
+        return offset < usedBytes_ && (offset & (sizeof(TVEKData_t) - 1)) == 0;
+    }
+    TVEKData_t* Issued(const void* handle) const {
+        return IsIssued(handle) ? static_cast<TVEKData_t*>(const_cast<void*>(handle)) : nullptr;
+    }
+    // The record's place in creation order.
+    std::size_t IndexOf(const TVEKData_t* record) const {
+        return (reinterpret_cast<std::uintptr_t>(record) - base_) / sizeof(TVEKData_t);
     }
 
 private:
@@ -102,9 +124,25 @@ TVEKData_t* TVEKDataRecords::New() {
         committedBytes_ = grown;
     }
     auto* record = new (reinterpret_cast<void*>(base_ + usedBytes_)) TVEKData_t;
+    record->accessors = &kNoAccessors;
     usedBytes_ = end;
     return record;
 }
+
+struct AccessorsHash {
+    std::size_t operator()(const TVEKAccessors& a) const {
+        std::size_t h = std::hash<int>()(a.type * 2 + (a.writable != 0));
+        const void* const accessors[] = {
+            reinterpret_cast<const void*>(a.readInt),       reinterpret_cast<const void*>(a.writeInt),
+            reinterpret_cast<const void*>(a.readFloat),     reinterpret_cast<const void*>(a.writeFloat),
+            reinterpret_cast<const void*>(a.readDouble),    reinterpret_cast<const void*>(a.writeDouble),
+            reinterpret_cast<const void*>(a.readIntArray),  reinterpret_cast<const void*>(a.writeIntArray),
+            reinterpret_cast<const void*>(a.readFloatArray), reinterpret_cast<const void*>(a.writeFloatArray),
+            reinterpret_cast<const void*>(a.readData),      reinterpret_cast<const void*>(a.writeData)};
+        for (const void* accessor : accessors) h = h * 1000003u ^ std::hash<const void*>()(accessor);
+        return h;
+    }
+};
 
 struct NameHash {
     using is_transparent = void;
@@ -116,9 +154,15 @@ struct NameHash {
 // ---- The family's state ----
 
 TVEKDataRecords gDataRecords;
-// Keys view the names held by the records, which never move. A name, once
-// entered, stays: an unregistered dataref keeps its entry and its record.
+// The names, by record index; they never move.
+std::deque<std::string> gDataRefNames;
+// Keys view those names. A name, once entered, stays: an unregistered
+// dataref keeps its entry and its record.
 std::unordered_map<std::string_view, TVEKData_t*, NameHash, std::equal_to<>> gDataRefs;
+// Every way of publishing seen so far; never freed, as the records that
+// point at them are not.
+std::unordered_set<TVEKAccessors, AccessorsHash> gAccessorSets;
+
 // The datarefs each plugin publishes now, by id: its cleanup and its count
 // look at its own alone.
 std::vector<std::vector<TVEKData_t*>> gPublished;
@@ -145,24 +189,29 @@ void SetOwner(TVEKData_t* record, int owner) {
 // ---- Reads and writes -----------------------------------------------------------
 
 // The owner is made current for the call, so that whatever the accessor
-// does is done as the publisher.
+// does is done as the publisher. Written out rather than through
+// TVEKDispatch: every plugin reads datarefs on every frame.
 template <auto Field, typename R, typename... Args>
-R ReadThrough(TVEKDataRef handle, Args... args) {
-    const TVEKData_t* record = IssuedRecord(handle);
-    if (!record) return R();
-    const auto accessor = record->*Field;
-    if (!accessor) return R();
-    R value{};
-    TVEKDispatch(record->owner, TVEK_CALL_DATAREF, [&] { value = accessor(record->readRefcon, args...); });
-    return value;
+[[gnu::always_inline]] inline R ReadThrough(TVEKDataRef handle, Args... args) {
+    if (!gDataRecords.IsIssued(handle)) return R();
+    const auto* record = static_cast<const TVEKData_t*>(handle);
+    const auto accessor = record->accessors->*Field;
+    const int owner = record->owner;
+    if (!accessor || !TVEKCanDispatchTo(owner)) return R();
+    StDispatchCallback scope(owner, TVEK_CALL_DATAREF);
+    return accessor(record->readRefcon, args...);
 }
 
 template <auto Field, typename... Args>
-void WriteThrough(TVEKDataRef handle, Args... args) {
-    const TVEKData_t* record = IssuedRecord(handle);
-    if (!record || !record->writable) return;
-    const auto accessor = record->*Field;
-    if (accessor) TVEKDispatch(record->owner, TVEK_CALL_DATAREF, [&] { accessor(record->writeRefcon, args...); });
+[[gnu::always_inline]] inline void WriteThrough(TVEKDataRef handle, Args... args) {
+    if (!gDataRecords.IsIssued(handle)) return;
+    const auto* record = static_cast<const TVEKData_t*>(handle);
+    const TVEKAccessors& accessors = *record->accessors;
+    const auto accessor = accessors.*Field;
+    const int owner = record->owner;
+    if (!accessors.writable || !accessor || !TVEKCanDispatchTo(owner)) return;
+    StDispatchCallback scope(owner, TVEK_CALL_DATAREF);
+    accessor(record->writeRefcon, args...);
 }
 
 }  // namespace
@@ -184,62 +233,51 @@ TVEK_API int TVEKIsDataRefGood(TVEKDataRef dataRef) {
 TVEK_API TVEKDataTypeID TVEKGetDataRefTypes(TVEKDataRef dataRef) {
     TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
-    return record ? record->type : 0;
+    return record ? record->accessors->type : 0;
 }
 
 TVEK_API int TVEKCanWriteDataRef(TVEKDataRef dataRef) {
     TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
-    return record ? record->writable : 0;
+    return record ? record->accessors->writable : 0;
 }
 
+// The exports of every frame: the main-thread check costs them one branch.
 TVEK_API int TVEKGetDatai(TVEKDataRef dataRef) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readInt, int>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readInt, int>), dataRef);
 }
 TVEK_API void TVEKSetDatai(TVEKDataRef dataRef, int value) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeInt>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeInt, int>), dataRef, value);
 }
 TVEK_API float TVEKGetDataf(TVEKDataRef dataRef) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readFloat, float>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readFloat, float>), dataRef);
 }
 TVEK_API void TVEKSetDataf(TVEKDataRef dataRef, float value) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeFloat>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeFloat, float>), dataRef, value);
 }
 TVEK_API double TVEKGetDatad(TVEKDataRef dataRef) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readDouble, double>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readDouble, double>), dataRef);
 }
 TVEK_API void TVEKSetDatad(TVEKDataRef dataRef, double value) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeDouble>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeDouble, double>), dataRef, value);
 }
 TVEK_API int TVEKGetDatavi(TVEKDataRef dataRef, int* values, int offset, int max) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readIntArray, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readIntArray, int, int*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavi(TVEKDataRef dataRef, int* values, int offset, int count) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeIntArray>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeIntArray, int*, int, int>), dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatavf(TVEKDataRef dataRef, float* values, int offset, int max) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readFloatArray, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readFloatArray, int, float*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavf(TVEKDataRef dataRef, float* values, int offset, int count) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeFloatArray>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeFloatArray, float*, int, int>), dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatab(TVEKDataRef dataRef, void* values, int offset, int max) {
-    TVEK_MAIN_THREAD_ONLY(0);
-    return ReadThrough<&TVEKData_t::readData, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readData, int, void*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatab(TVEKDataRef dataRef, void* values, int offset, int count) {
-    TVEK_MAIN_THREAD_ONLY();
-    WriteThrough<&TVEKData_t::writeData>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeData, void*, int, int>), dataRef, values, offset, count);
 }
 
 // ---- Publishing ----------------------------------------------------------------------
@@ -262,26 +300,17 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
         }
     } else {
         record = gDataRecords.New();
-        record->name = name;
-        gDataRefs.emplace(record->name, record);
+        gDataRefNames.emplace_back(name);
+        gDataRefs.emplace(gDataRefNames.back(), record);
     }
-    record->type = types;
-    record->writable = writable;
-    SetOwner(record, gDispatchedPlugin);
-    record->readInt = readInt;
-    record->writeInt = writeInt;
-    record->readFloat = readFloat;
-    record->writeFloat = writeFloat;
-    record->readDouble = readDouble;
-    record->writeDouble = writeDouble;
-    record->readIntArray = readIntArray;
-    record->writeIntArray = writeIntArray;
-    record->readFloatArray = readFloatArray;
-    record->writeFloatArray = writeFloatArray;
-    record->readData = readData;
-    record->writeData = writeData;
+    const TVEKAccessors accessors{types,         writable,        readInt,         writeInt,
+                                  readFloat,     writeFloat,      readDouble,      writeDouble,
+                                  readIntArray,  writeIntArray,   readFloatArray,  writeFloatArray,
+                                  readData,      writeData};
+    record->accessors = &*gAccessorSets.insert(accessors).first;
     record->readRefcon = readRefcon;
     record->writeRefcon = writeRefcon;
+    SetOwner(record, gDispatchedPlugin);
     return record;
 }
 
@@ -342,8 +371,9 @@ TVEKSharedDataRecord* FindShared(std::string_view name) {
 // After each write, in subscription order, as each subscriber's plugin.
 void NotifySubscribers(TVEKSharedDataRecord* record) {
     if (record->subscribers.Empty()) return;
+    StDispatchRun run(TVEK_CALL_SHARED_DATA);
     for (TVEKSharedDataSubscriber* subscriber : record->subscribers.LiveRecords())
-        TVEKDispatch(subscriber->owner, TVEK_CALL_SHARED_DATA, [subscriber] { subscriber->callback(subscriber->refcon); });
+        run.Dispatch(subscriber->owner, [subscriber] { subscriber->callback(subscriber->refcon); });
 }
 
 TVEKSharedDataRecord* SharedOfType(void* refcon, int type) {

@@ -12,7 +12,6 @@
 
 #include <iterator>
 
-int gCallKind = TVEK_CALL_NONE;
 bool gDiagnosticsListening = false;
 
 namespace {

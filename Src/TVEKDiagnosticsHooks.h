@@ -21,6 +21,24 @@ bool TVEKCalledOffMainThread(const char* exportName);
             return __VA_ARGS__;                                                      \
     } while (0)
 
+// The same for an export on a hot path: the check and the rest of the
+// export run in a cold copy reached by a tail call, so that the hot path
+// keeps no registers for it. impl(args...) is the export's work.
+// Off the main thread it gets the value-initialised result (or nothing).
+#define TVEK_MAIN_THREAD_ONLY_THEN(impl, ...)                                         \
+    do {                                                                             \
+        if (__builtin_expect(gDiagnosticsListening, false))                           \
+            return TVEKCheckedCall(__func__, impl, __VA_ARGS__);                       \
+        return impl(__VA_ARGS__);                                                    \
+    } while (0)
+
+template <typename Impl, typename... Args>
+[[gnu::noinline, gnu::cold]] auto TVEKCheckedCall(const char* exportName, Impl impl,
+                                                 Args... args) -> decltype(impl(args...)) {
+    if (TVEKCalledOffMainThread(exportName)) return decltype(impl(args...))();
+    return impl(args...);
+}
+
 // A report for the sink (TVEK_REPORT_...), with the current plugin.
 void TVEKReportToTools(int report, const char* text);
 

@@ -46,10 +46,17 @@ struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
 
 using DrawList = TVEKResourceList<TVEKDrawCallbackRecord, TVEKHandleKind::kDrawCallback>;
 
+// The phases a drawing hook kind can name lie below this; their lists are
+// found by index.
+constexpr int kIndexedPhases = 128;
+
 struct DrawingState {
     // One list per phase and side as registered, the newest callback first:
-    // a drawing hook walks only the callbacks it calls.
-    std::map<std::pair<int, int>, DrawList> lists;
+    // a drawing hook walks only the callbacks it calls. The sides that run
+    // (1 before, 0 after) of the phases the hooks know by index; every other
+    // phase and side, which never runs, by key.
+    DrawList indexed[kIndexedPhases][2];
+    std::map<std::pair<int, int>, DrawList> others;
     // Every registration until its record is freed: one removed during the
     // walk in progress still counts until the walk ends, so a callback cannot
     // be removed and made anew in one pass.
@@ -61,9 +68,29 @@ TVEKDrawCallbackRecord::~TVEKDrawCallbackRecord() { gDrawing.registered.erase(ke
 
 constexpr int kWindowPhase = TVEK_PHASE_WINDOWS;
 
+bool Indexed(int phase, int wantsBefore) {
+    return phase >= 0 && phase < kIndexedPhases && (wantsBefore == 0 || wantsBefore == 1);
+}
+
+// The list of a phase and side, made if there is none yet.
+DrawList& ListFor(int phase, int wantsBefore) {
+    if (Indexed(phase, wantsBefore)) return gDrawing.indexed[phase][wantsBefore];
+    return gDrawing.others.try_emplace({phase, wantsBefore}).first->second;
+}
+
+// The same, or null where none is.
 DrawList* ListOf(int phase, int wantsBefore) {
-    const auto found = gDrawing.lists.find({phase, wantsBefore});
-    return found == gDrawing.lists.end() ? nullptr : &found->second;
+    if (Indexed(phase, wantsBefore)) return &gDrawing.indexed[phase][wantsBefore];
+    const auto found = gDrawing.others.find({phase, wantsBefore});
+    return found == gDrawing.others.end() ? nullptr : &found->second;
+}
+
+// Every list, for what concerns all callbacks.
+template <typename Each>
+void ForEachList(const Each& each) {
+    for (auto& sides : gDrawing.indexed)
+        for (DrawList& callbacks : sides) each(callbacks);
+    for (auto& [side, callbacks] : gDrawing.others) each(callbacks);
 }
 
 // ---- Drawing-hook kinds ----------------------------------------------------------
@@ -124,7 +151,7 @@ bool WantsThisPass(int owner, int reflection) {
 // every callback that ran returned a value with its lowest bit set.
 int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
     DrawList* callbacks = ListOf(phase, before);
-    if (!callbacks) return 1;
+    if (!callbacks || callbacks->Empty()) return 1;
     int result = 1;
     StDispatchRun run(TVEK_CALL_DRAW);
     for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords()) {
@@ -138,7 +165,7 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
 // Whether a side of a phase has a callback that the pass would call.
 bool HasCallbackToCall(int phase, int wantsBefore, int reflection) {
     DrawList* callbacks = ListOf(phase, wantsBefore);
-    if (!callbacks) return false;
+    if (!callbacks || callbacks->Empty()) return false;
     for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords())
         if (r->key.callback && WantsThisPass(r->owner, reflection) && TVEKIsPluginEnabled(r->owner))
             return true;
@@ -154,7 +181,7 @@ TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPh
     TVEK_MAIN_THREAD_ONLY(0);
     const DrawKey key{callback, phase, wantsBefore, refcon};
     if (!gDrawing.registered.insert(key).second) return 0;
-    DrawList& callbacks = gDrawing.lists.try_emplace({phase, wantsBefore}).first->second;
+    DrawList& callbacks = ListFor(phase, wantsBefore);
     // The record takes its key out of the registrations when it is freed,
     // also when the list refuses it.
     return callbacks.Add(new TVEKDrawCallbackRecord{{gDispatchedPlugin}, key}) ? 1 : 0;
@@ -173,7 +200,7 @@ TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawing
 }
 
 void TVEKDrawCallbackCleanup(int plugin) {
-    for (auto& [side, callbacks] : gDrawing.lists) callbacks.RemoveOwnedBy(plugin);
+    ForEachList([plugin](DrawList& callbacks) { callbacks.RemoveOwnedBy(plugin); });
 }
 
 // ---- The drawing hooks ---------------------------------------------------------------
@@ -205,6 +232,7 @@ TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
 }
 
 void TVEKDrawingCountRegistrations(int plugin, int* counts) {
-    for (auto& [side, callbacks] : gDrawing.lists)
+    ForEachList([&](DrawList& callbacks) {
         counts[TVEK_REG_DRAW_CALLBACK] += callbacks.CountOwnedBy(plugin);
+    });
 }

@@ -138,7 +138,7 @@ void TVEKLogf(const char* format, ...) {
 
 // ---- Consistency checks ----------------------------------------------------------------
 
-bool TVEKHasAssertHandler() { return gHooks && gHooks->assertionHandler; }
+bool gHostHasAssertHandler = false;
 
 void TVEKFailAssertion(const char* condition, const char* file, int line) {
     if (TVEKHasAssertHandler()) gHooks->assertionHandler(condition, file, line);

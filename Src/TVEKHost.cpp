@@ -7,6 +7,7 @@
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
+#include "TVEKLog.h"
 #include "TVEKPluginTable.h"
 #include "TVEKText.h"
 
@@ -52,6 +53,7 @@ std::bitset<kSlotCount> gMissingSlots;
 }  // namespace
 
 void TVEKReadHostTable(const TVEKHostHooks* hooks) {
+    gHostHasAssertHandler = hooks->assertionHandler != nullptr;
     gMissingSlots.reset();
     for (const NewerSlot& newer : kNewerSlots)
         if (hooks->version < newer.minVersion || hooks->size < newer.minSize)

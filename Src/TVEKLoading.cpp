@@ -26,9 +26,6 @@
 
 // ---- Closing libraries -----------------------------------------------------------
 
-int gOpenScopes = 0;
-bool gHasLibrariesToClose = false;
-
 namespace {
 std::vector<void*> gLibrariesToClose;
 }  // namespace
@@ -36,18 +33,18 @@ std::vector<void*> gLibrariesToClose;
 void TVEKUnloadDLL(void* handle) { dlclose(handle); }
 
 void TVEKUnloadDLLWhenUnused(void* handle) {
-    if (gOpenScopes == 0) {
+    if (gCallState.openScopes == 0) {
         TVEKUnloadDLL(handle);
         return;
     }
     gLibrariesToClose.push_back(handle);
-    gHasLibrariesToClose = true;
+    gCallState.librariesToClose = true;
 }
 
 void TVEKCloseDeferredLibraries() {
     // An exception on its way out may be of a type that one of them defines.
     if (std::uncaught_exceptions() > 0) return;
-    gHasLibrariesToClose = false;
+    gCallState.librariesToClose = false;
     std::vector<void*> closing;
     closing.swap(gLibrariesToClose);
     for (void* handle : closing) TVEKUnloadDLL(handle);

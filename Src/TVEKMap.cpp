@@ -117,8 +117,9 @@ TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
     // lasts until the pin's walk ends.
     gMapLayers.Remove(layer);
     // The host hears of it with the owner current, too.
+    const bool told = TVEKCanDispatchTo(layer->owner);
     StDispatchCallback scope(layer->owner, TVEK_CALL_MAP);
-    if (scope.enabled) AnnounceDeletion(*layer);
+    if (told) AnnounceDeletion(*layer);
     gHooks->destroyMapLayer(layer->handle());
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <TVEK/TVEKDiagnostics.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,7 +81,11 @@ public:
     void RemoveLast() {
         ForgetSignature(records_.back()->signature);
         records_.pop_back();
-        enabled_.pop_back();
+        if (records_.empty())
+            enabled_[0] = 1;
+        else
+            enabled_.pop_back();
+        SeeEnabled();
     }
     // Whether a record of the table carries the signature: no two may.
     bool HasSignature(const std::string& signature) const {
@@ -89,15 +94,30 @@ public:
     void SetSignature(int id, const std::string& signature);
     // false for an id that names no record.
     bool Enabled(int id) const {
-        return static_cast<std::size_t>(id) < enabled_.size() && enabled_[static_cast<std::size_t>(id)];
+        return static_cast<std::size_t>(id) < records_.size() && enabled_[static_cast<std::size_t>(id)];
     }
     void SetEnabled(int id, bool enabled) { enabled_[static_cast<std::size_t>(id)] = enabled; }
+    // Whether a call into the plugin's code may be made: it is enabled; with
+    // the table empty, the host counts as enabled. The check of every
+    // dispatch: one compare and one load.
+    bool Dispatchable(int id) const {
+        return static_cast<std::size_t>(id) < enabledCount_ && enabledFlags_[static_cast<std::size_t>(id)];
+    }
 
 private:
     void ForgetSignature(const std::string& signature);
+    // After every change of enabled_'s size.
+    void SeeEnabled() {
+        enabledFlags_ = enabled_.data();
+        enabledCount_ = enabled_.size();
+    }
 
     std::vector<std::unique_ptr<PluginRecord>> records_;
-    std::vector<unsigned char> enabled_;
+    // One entry per record, and one for the host while the table is empty.
+    std::vector<unsigned char> enabled_ = {1};
+    // The same, as Dispatchable reads it.
+    const unsigned char* enabledFlags_ = enabled_.data();
+    std::size_t enabledCount_ = 1;
     // The records' signatures, each with how many records carry it (only the
     // empty one, of the host and of plugins refused at their start, more
     // than once).
@@ -105,10 +125,22 @@ private:
 };
 
 extern TVEKPluginTable gAllPlugins;
-extern int gDispatchedPlugin;
-// The kind of plugin code running now (TVEK_CALL_...), beside the current
-// plugin: what a crash line or a sampling profiler reads.
-extern int gCallKind;
+
+// Whom the library works for right now, and what it is doing: read and
+// written around every call into a plugin, so kept together.
+struct TVEKCallState {
+    int plugin;      // the current plugin id
+    int kind;        // the kind of plugin code running (TVEK_CALL_...)
+    // Scopes open right now, so plugin code may be on the stack: a library is
+    // closed only once they have all closed, since a plugin's call may lead
+    // to its own unload and must still return into its code.
+    int openScopes;
+    bool librariesToClose;
+};
+extern TVEKCallState gCallState;
+inline constexpr int& gDispatchedPlugin = gCallState.plugin;
+// What a crash line or a sampling profiler reads beside the current plugin.
+inline constexpr int& gCallKind = gCallState.kind;
 
 inline bool TVEKIsValidPlugin(int id) { return id >= 0 && id < gAllPlugins.Count(); }
 inline int TVEKPluginCount() { return gAllPlugins.Count(); }
@@ -138,45 +170,45 @@ struct TVEKPluginRef {
     bool Enabled() const { return Alive() && gAllPlugins.Enabled(id); }
 };
 
-// Scopes open right now, so plugin code may be on the stack: a library is
-// closed only once they have all closed, since a plugin's call may lead to its
-// own unload and must still return into its code.
-extern int gOpenScopes;
-extern bool gHasLibrariesToClose;
 void TVEKCloseDeferredLibraries();
+
+// The current plugin and kind together, as one word, for a scope to put back.
+inline std::uint64_t TVEKSaveCall() {
+    std::uint64_t saved;
+    std::memcpy(&saved, &gCallState, sizeof saved);
+    return saved;
+}
+inline void TVEKRestoreCall(std::uint64_t saved) { std::memcpy(&gCallState, &saved, sizeof saved); }
+inline void TVEKEnterScope() { ++gCallState.openScopes; }
+inline void TVEKLeaveScope() {
+    if (--gCallState.openScopes == 0 && gCallState.librariesToClose) [[unlikely]]
+        TVEKCloseDeferredLibraries();
+}
 
 // Whether a call into the plugin's code may be made: it is enabled (with
 // the table empty, the host counts as enabled).
-inline bool TVEKCanDispatchTo(int plugin) {
-    return gAllPlugins.Enabled(plugin) || (gAllPlugins.Empty() && plugin == TVEK_PLUGIN_VELKOR);
-}
+inline bool TVEKCanDispatchTo(int plugin) { return gAllPlugins.Dispatchable(plugin); }
 
 // Makes a plugin current for a call into its code, of the given kind, and
 // restores the previous current plugin and kind when it goes, also when the
 // plugin's code throws. The lifecycle opens one to call a plugin's entry
 // points whatever its state; every other call into a plugin goes through
-// TVEKDispatch.
+// TVEKDispatch, which asks TVEKCanDispatchTo first.
 struct StDispatchCallback {
     // Inline: every dataref read and callback dispatch opens one.
-    StDispatchCallback(int plugin, int kind)
-        : enabled(TVEKCanDispatchTo(plugin)),
-          saved(gDispatchedPlugin),
-          savedKind(gCallKind) {
-        gDispatchedPlugin = plugin;
-        gCallKind = kind;
-        ++gOpenScopes;
+    StDispatchCallback(int plugin, int kind) : saved(TVEKSaveCall()) {
+        gCallState.plugin = plugin;
+        gCallState.kind = kind;
+        TVEKEnterScope();
     }
     ~StDispatchCallback() {
-        gDispatchedPlugin = saved;
-        gCallKind = savedKind;
-        if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
+        TVEKRestoreCall(saved);
+        TVEKLeaveScope();
     }
     StDispatchCallback(const StDispatchCallback&) = delete;
     StDispatchCallback& operator=(const StDispatchCallback&) = delete;
 
-    bool enabled;  // whether the plugin made current is enabled
-    int saved;
-    int savedKind;
+    std::uint64_t saved;
 };
 
 // The one way to call a plugin's callback: with its owner current, and only
@@ -184,8 +216,8 @@ struct StDispatchCallback {
 // when the call was made.
 template <typename Call>
 inline bool TVEKDispatch(int owner, int kind, Call&& call) {
+    if (!TVEKCanDispatchTo(owner)) return false;
     StDispatchCallback scope(owner, kind);
-    if (!scope.enabled) return false;
     call();
     return true;
 }
@@ -196,14 +228,13 @@ inline bool TVEKDispatch(int owner, int kind, Call&& call) {
 // when the run ends (also on an exception).
 class StDispatchRun {
 public:
-    explicit StDispatchRun(int kind) : saved_(gDispatchedPlugin), savedKind_(gCallKind) {
-        gCallKind = kind;
-        ++gOpenScopes;
+    explicit StDispatchRun(int kind) : saved_(TVEKSaveCall()) {
+        gCallState.kind = kind;
+        TVEKEnterScope();
     }
     ~StDispatchRun() {
-        gDispatchedPlugin = saved_;
-        gCallKind = savedKind_;
-        if (--gOpenScopes == 0 && gHasLibrariesToClose) TVEKCloseDeferredLibraries();
+        TVEKRestoreCall(saved_);
+        TVEKLeaveScope();
     }
     StDispatchRun(const StDispatchRun&) = delete;
     StDispatchRun& operator=(const StDispatchRun&) = delete;
@@ -217,8 +248,7 @@ public:
     }
 
 private:
-    int saved_;
-    int savedKind_;
+    std::uint64_t saved_;
 };
 
 // ---- Features ----------------------------------------------------------------

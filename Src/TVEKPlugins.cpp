@@ -18,7 +18,7 @@
 #include <optional>
 
 TVEKPluginTable gAllPlugins;
-int gDispatchedPlugin = 0;
+TVEKCallState gCallState = {TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE, 0, false};
 std::vector<int> gCurrentAircraftPluginIDS;
 bool gScheduleReload = false;
 TVEKDeliveryHead orphaned;
@@ -177,8 +177,12 @@ std::uint64_t gNewestGeneration = 0;
 PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record, bool enabled) {
     record->generation = ++gNewestGeneration;
     ++signatures_[record->signature];
+    if (records_.empty())
+        enabled_[0] = enabled ? 1 : 0;
+    else
+        enabled_.push_back(enabled ? 1 : 0);
+    SeeEnabled();
     records_.push_back(std::move(record));
-    enabled_.push_back(enabled ? 1 : 0);
     return *records_.back();
 }
 
@@ -497,11 +501,13 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
     // a record filled after the call began (a plugin loaded meanwhile, maybe
     // under an id that was in range) is no target.
     const std::uint64_t newest = TVEKNewestGeneration();
+    StDispatchRun run(TVEK_CALL_MESSAGE);
     for (int target = first; target <= last; ++target) {
         if (!TVEKIsValidPlugin(target)) break;
-        if (gAllPlugins[target].generation > newest) continue;
-        TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
-        if (receive) TVEKDispatch(target, TVEK_CALL_MESSAGE, [&] { receive(sender, message, param); });
+        const PluginRecord& record = gAllPlugins[target];
+        if (record.generation > newest) continue;
+        if (TVEKReceiveFunc receive = record.receiveFunc)
+            run.Dispatch(target, [&] { receive(sender, message, param); });
     }
 }
 

@@ -19,6 +19,13 @@ namespace {
 
 constexpr float kNever = std::numeric_limits<float>::quiet_NaN();
 
+// The earlier of two due points, never being later than any: std::fmin, but
+// inline (the library's is a call).
+inline float Earlier(float a, float b) {
+    if (a != a) return b;
+    return b < a ? b : a;
+}
+
 struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     float lastCallTime;  // of the last call, of creation or of a reschedule from now
     int lastCallCycle;   // the pass of the last call, or of creation
@@ -97,8 +104,8 @@ void UpdateDue(TVEKFlightLoopRecord& loop) {
         loop.duePass = static_cast<float>(loop.lastCallCycle) - loop.interval;
     if (!Served(loop.phase) || !loop.callback) return;
     const int phase = loop.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY ? 0 : 1;
-    gLoops.earliestTime[phase] = std::fmin(gLoops.earliestTime[phase], loop.dueTime);
-    gLoops.earliestPass[phase] = std::fmin(gLoops.earliestPass[phase], loop.duePass);
+    gLoops.earliestTime[phase] = Earlier(gLoops.earliestTime[phase], loop.dueTime);
+    gLoops.earliestPass[phase] = Earlier(gLoops.earliestPass[phase], loop.duePass);
 }
 
 TVEKFlightLoopRecord* CreateLoop(const TVEKFlightLoopParams& params) {
@@ -179,14 +186,19 @@ void RunPass(List& loops, int phase, float now) {
                 loop->interval = loop->callback(now - loop->lastCallTime, now,
                                                 gLoops.lastCallNumber, loop->refcon);
             })) {
-            earliestTime = std::fmin(earliestTime, loop->dueTime);
-            earliestPass = std::fmin(earliestPass, loop->duePass);
+            earliestTime = Earlier(earliestTime, loop->dueTime);
+            earliestPass = Earlier(earliestPass, loop->duePass);
             continue;
         }
         // Still allocated even if the callback removed it: the walk keeps it.
+        // Its next due point, as UpdateDue works it out, inline here.
+        const float interval = loop->interval;
         loop->lastCallTime = now;
         loop->lastCallCycle = gLoops.lastCallNumber;
-        UpdateDue(*loop);
+        loop->dueTime = interval > 0.0f ? interval + now : kNever;
+        loop->duePass = interval < 0.0f ? static_cast<float>(loop->lastCallCycle) - interval : kNever;
+        earliestTime = Earlier(earliestTime, loop->dueTime);
+        earliestPass = Earlier(earliestPass, loop->duePass);
     }
 }
 

@@ -338,10 +338,11 @@ private:
     void EndIterate() {
         TVEK_LIST_CHECK(in_iterate > 0);
         in_iterate = in_iterate > 0 ? in_iterate - 1 : 0;
-        if (has_dead && in_iterate == 0) FreeDead();
+        if (has_dead && in_iterate == 0) [[unlikely]]
+            FreeDead();
     }
 
-    void FreeDead() {
+    [[gnu::noinline]] void FreeDead() {
         Validate();
         while (T* d = dead_list) {
             dead_list = d->next_dead;
