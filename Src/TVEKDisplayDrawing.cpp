@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <unordered_set>
@@ -57,6 +58,8 @@ struct DrawingState {
     // phase and side, which never runs, by key.
     DrawList indexed[kIndexedPhases][2];
     std::map<std::pair<int, int>, DrawList> others;
+    // Every list that ever had a callback, for what concerns them all.
+    std::vector<DrawList*> used;
     // Every registration until its record is freed: one removed during the
     // walk in progress still counts until the walk ends, so a callback cannot
     // be removed and made anew in one pass.
@@ -74,8 +77,12 @@ bool Indexed(int phase, int wantsBefore) {
 
 // The list of a phase and side, made if there is none yet.
 DrawList& ListFor(int phase, int wantsBefore) {
-    if (Indexed(phase, wantsBefore)) return gDrawing.indexed[phase][wantsBefore];
-    return gDrawing.others.try_emplace({phase, wantsBefore}).first->second;
+    DrawList& callbacks = Indexed(phase, wantsBefore)
+                              ? gDrawing.indexed[phase][wantsBefore]
+                              : gDrawing.others.try_emplace({phase, wantsBefore}).first->second;
+    if (std::find(gDrawing.used.begin(), gDrawing.used.end(), &callbacks) == gDrawing.used.end())
+        gDrawing.used.push_back(&callbacks);
+    return callbacks;
 }
 
 // The same, or null where none is.
@@ -85,12 +92,10 @@ DrawList* ListOf(int phase, int wantsBefore) {
     return found == gDrawing.others.end() ? nullptr : &found->second;
 }
 
-// Every list, for what concerns all callbacks.
+// Every list that may hold callbacks, for what concerns all of them.
 template <typename Each>
 void ForEachList(const Each& each) {
-    for (auto& sides : gDrawing.indexed)
-        for (DrawList& callbacks : sides) each(callbacks);
-    for (auto& [side, callbacks] : gDrawing.others) each(callbacks);
+    for (DrawList* callbacks : gDrawing.used) each(*callbacks);
 }
 
 // ---- Drawing-hook kinds ----------------------------------------------------------
@@ -164,12 +169,10 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
 
 // Whether a side of a phase has a callback that the pass would call.
 bool HasCallbackToCall(int phase, int wantsBefore, int reflection) {
-    DrawList* callbacks = ListOf(phase, wantsBefore);
-    if (!callbacks || callbacks->Empty()) return false;
-    for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords())
-        if (r->key.callback && WantsThisPass(r->owner, reflection) && TVEKIsPluginEnabled(r->owner))
-            return true;
-    return false;
+    const DrawList* callbacks = ListOf(phase, wantsBefore);
+    return callbacks && callbacks->AnyLive([reflection](const TVEKDrawCallbackRecord& r) {
+        return r.key.callback && WantsThisPass(r.owner, reflection) && gAllPlugins.Enabled(r.owner);
+    });
 }
 
 }  // namespace

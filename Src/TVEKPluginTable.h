@@ -38,6 +38,12 @@ enum class TVEKPluginStage : std::uint8_t {
 };
 
 struct PluginRecord {
+    // Which load of a plugin this record holds: new for every record, and
+    // changed again when its library is closed (TVEKPluginRef). Beside the
+    // message entry point, in the record's first cache line, as a broadcast
+    // reads both for every plugin.
+    std::uint64_t generation = 0;
+    TVEKReceiveFunc receiveFunc = nullptr;
     void* module = nullptr;
     std::string name;
     std::string path;
@@ -46,15 +52,11 @@ struct PluginRecord {
     TVEKStopFunc stopFunc = nullptr;
     TVEKEnableFunc enableFunc = nullptr;
     TVEKDisableFunc disableFunc = nullptr;
-    TVEKReceiveFunc receiveFunc = nullptr;
     TVEKErrorFunc errorFunc = nullptr;
     TVEKPluginStage stage = TVEKPluginStage::kStarting;
     int features[kFeatureCount] = {0, 0, 0};
     TVEKDeliveryHead pending;
     TVEKDeliveryHead deferred;
-    // Which load of a plugin this record holds: new for every record, and
-    // changed again when its library is closed (TVEKPluginRef).
-    std::uint64_t generation = 0;
 
     // The library has been closed: nothing of it may be called any more.
     void ForgetEntryPoints() {

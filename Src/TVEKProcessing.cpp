@@ -19,12 +19,12 @@ namespace {
 
 constexpr float kNever = std::numeric_limits<float>::quiet_NaN();
 
-// The earlier of two due points, never being later than any: std::fmin, but
-// inline (the library's is a call).
-inline float Earlier(float a, float b) {
-    if (a != a) return b;
-    return b < a ? b : a;
-}
+// The phases' earliest due points start from here: nothing is due.
+constexpr float kNothingDue = std::numeric_limits<float>::infinity();
+
+// The earlier of a phase's earliest due point (never NaN) and a loop's due
+// point (NaN when never): one minss.
+inline float Earlier(float earliest, float due) { return due < earliest ? due : earliest; }
 
 struct TVEKFlightLoopRecord : TVEKResource_t<TVEKFlightLoopRecord> {
     float lastCallTime;  // of the last call, of creation or of a reschedule from now
@@ -56,11 +56,11 @@ struct ProcessingState {
     // The number of the current (or last) processing pass, over both phases.
     int lastCallNumber = 0;
     std::uint64_t made = 0;
-    // The earliest due time and pass of each phase's loops, or NaN: a pass
-    // before them has nothing to call. Lowered whenever a loop's due point
-    // moves, made exact again by every pass that walks the list.
-    float earliestTime[2] = {kNever, kNever};
-    float earliestPass[2] = {kNever, kNever};
+    // The earliest due time and pass of each phase's loops, or infinity: a
+    // pass before them has nothing to call. Lowered whenever a loop's due
+    // point moves, made exact again by every pass that walks the list.
+    float earliestTime[2] = {kNothingDue, kNothingDue};
+    float earliestPass[2] = {kNothingDue, kNothingDue};
 };
 ProcessingState gLoops;
 
@@ -98,11 +98,13 @@ void ReportBadParams(const TVEKFlightLoopParams& params) {
 void UpdateDue(TVEKFlightLoopRecord& loop) {
     loop.dueTime = kNever;
     loop.duePass = kNever;
+    // Without a callback it is never called, so never due.
+    if (!loop.callback) return;
     if (loop.interval > 0.0f)
         loop.dueTime = loop.interval + loop.lastCallTime;
     else if (loop.interval < 0.0f)
         loop.duePass = static_cast<float>(loop.lastCallCycle) - loop.interval;
-    if (!Served(loop.phase) || !loop.callback) return;
+    if (!Served(loop.phase)) return;
     const int phase = loop.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY ? 0 : 1;
     gLoops.earliestTime[phase] = Earlier(gLoops.earliestTime[phase], loop.dueTime);
     gLoops.earliestPass[phase] = Earlier(gLoops.earliestPass[phase], loop.duePass);
@@ -174,11 +176,10 @@ void RunPass(List& loops, int phase, float now) {
     const auto pass = static_cast<float>(gLoops.lastCallNumber);
     // Nothing can be due before the earliest due point.
     if (!(now >= earliestTime) && !(pass >= earliestPass)) return;
-    earliestTime = kNever;
-    earliestPass = kNever;
+    earliestTime = kNothingDue;
+    earliestPass = kNothingDue;
     StDispatchRun run(TVEK_CALL_FLIGHT_LOOP);
     for (TVEKFlightLoopRecord* loop : loops.LiveRecords()) {
-        if (!loop->callback) continue;  // never called, never due
         const bool due = now >= loop->dueTime || pass >= loop->duePass;
         // A disabled owner's loop is left as it is, so it stays due and its
         // first call after enabling reports the whole time it was off.
