@@ -5,6 +5,7 @@
 
 #include <valgrind/callgrind.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ struct Settings {
     double groupNs = 2e9;        // --tvek_group_seconds: rounds of one group
     int minRounds = 11;          // --tvek_min_rounds
     int maxRounds = 101;         // --tvek_max_rounds
+    bool pin = true;             // --tvek_pin=0: let the workers wander between cores
 };
 
 Settings gSettings;
@@ -66,6 +68,8 @@ bool ParseFlags(int& argc, char** argv) {
             gSettings.minRounds = std::max(1, std::atoi(value.c_str()));
         } else if (TakeFlag(arg, "--tvek_max_rounds", value)) {
             gSettings.maxRounds = std::max(1, std::atoi(value.c_str()));
+        } else if (TakeFlag(arg, "--tvek_pin", value)) {
+            gSettings.pin = value != "0";
         } else if (arg.substr(0, 7) == "--tvek_") {
             std::fprintf(stderr, "bench: unknown flag %s\n", argv[i]);
             return false;
@@ -197,6 +201,31 @@ bool ReadAll(int fd, void* data, std::size_t size) {
     }
     return true;
 }
+
+// Keeps the program, and so every worker forked meanwhile, on the core it
+// runs on now: the two sides of a ratio then run on the same core, whatever
+// the others do. Restores the former set of cores when it goes.
+class PinnedToOneCore {
+public:
+    PinnedToOneCore() {
+        if (!gSettings.pin || sched_getaffinity(0, sizeof former_, &former_) != 0) return;
+        const int cpu = sched_getcpu();
+        if (cpu < 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~PinnedToOneCore() {
+        if (pinned_) sched_setaffinity(0, sizeof former_, &former_);
+    }
+    PinnedToOneCore(const PinnedToOneCore&) = delete;
+    PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
+
+private:
+    cpu_set_t former_;
+    bool pinned_ = false;
+};
 
 double NowNs() {
     return std::chrono::duration<double, std::nano>(
@@ -459,6 +488,7 @@ void Group::Run(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
         try {
+            PinnedToOneCore pin;
             GroupRun run(*this);
             run.Measure();
             rows = run.Rows();
