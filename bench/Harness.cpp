@@ -526,6 +526,8 @@ int Main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     ScratchFolder();  // before any worker: they all use it, the program removes it
+    // A worker that died shows as a failed read, not as a signal on the next write.
+    signal(SIGPIPE, SIG_IGN);
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintTable();
