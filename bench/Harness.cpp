@@ -23,6 +23,8 @@ namespace tvek_bench {
 
 namespace {
 
+enum class Mode { kTime, kSmoke, kCallgrind };
+
 // ---- Flags -----------------------------------------------------------------------
 
 struct Settings {
@@ -235,8 +237,6 @@ double NowNs() {
 
 }  // namespace
 
-Mode RunMode() { return gSettings.mode; }
-
 // ---- Stopwatch ------------------------------------------------------------------------
 
 void Stopwatch::Start() {
@@ -308,7 +308,10 @@ public:
             r.measuredUnits = g_.batches_[f.measured].units;
             r.measuredValue = Median(m.nsPerUnit);
             if (f.allocations) {
-                r.measured = Median(m.allocationsPerOp);
+                // The worst round: one that allocates at all is what counts.
+                r.measured = m.allocationsPerOp.empty()
+                                 ? NAN
+                                 : *std::max_element(m.allocationsPerOp.begin(), m.allocationsPerOp.end());
             } else {
                 const Result& a = results_[f.against];
                 r.againstKey = Key(f.against);

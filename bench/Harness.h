@@ -53,9 +53,6 @@
 
 namespace tvek_bench {
 
-enum class Mode { kTime, kSmoke, kCallgrind };
-Mode RunMode();
-
 // Brackets the measured sections of one batch: time, allocations and, under
 // callgrind, the collection of instruction counts. Start and Stop alternate;
 // a batch may open as many sections as it likes (untimed resets between).
@@ -112,7 +109,8 @@ public:
     // world's batch and against the small one's.
     void AddRatio(std::string id, std::string figure, BatchId measured, BatchId against,
                   double goal);
-    // Allocations per operation of the batch's timed sections, at most goal.
+    // Allocations per operation of the batch's timed sections (the worst
+    // round's), at most goal.
     void AddAllocations(std::string id, std::string figure, BatchId batch, double goal = 0);
 
     void Run(benchmark::State& state);
