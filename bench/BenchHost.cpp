@@ -59,9 +59,10 @@ void NoCommand(void*) {}
 }  // namespace
 
 const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "tvek-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
+    // Never destroyed: RemoveScratch runs after the program's statics have gone.
+    static const std::string* folder = [] {
+        auto* pattern = new std::string((fs::temp_directory_path() / "tvek-bench-XXXXXX").string());
+        if (!mkdtemp(pattern->data())) {
             std::perror("bench: mkdtemp");
             std::abort();
         }
@@ -69,7 +70,7 @@ const std::string& ScratchFolder() {
         std::atexit(&RemoveScratch);
         return pattern;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string SimulatorFolder(int plugins) {
