@@ -33,8 +33,7 @@ constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 10
 constexpr int kPhaseCount = static_cast<int>(std::size(kPhases));
 
 // The drawing hook kinds in the simulator's drawing order, with what each
-// runs (the specification's kind table): the phase, its before-callbacks,
-// its after-callbacks.
+// runs: the phase, its before-callbacks, its after-callbacks.
 struct Kind {
     int kind, phase;
     bool before, after;
