@@ -1,6 +1,7 @@
 // Camera control: one plugin at a time overwrites the camera values that the
 // host proposes on each of its camera updates.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKPluginTable.h"
@@ -34,7 +35,7 @@ void TVEKReleaseCameraInternal(bool force) {
     if (!gIsControlled) return;
     if (!force && gControlDuration != TVEK_CAMERA_UNTIL_RELEASE) return;
     if (TVEKCameraControl_f callback = gCurrentControlFunc)
-        TVEKDispatch(gCurrentControlPlugin,
+        TVEKDispatch(gCurrentControlPlugin, TVEK_CALL_CAMERA,
                      [callback] { callback(nullptr, kLosingControl, gCameraControlRef); });
     ReleaseControl();
 }
@@ -51,13 +52,14 @@ void ReleaseCameraHeldBy(int plugin) {
 // proposed values. 0: the host uses the values now in them; 1: it keeps its own.
 TVEK_API int TVEKCameraHook(float* x, float* y, float* z, float* pitch, float* heading,
                             float* roll, float* zoom) {
+    TVEK_MAIN_THREAD_ONLY(1);
     if (!gIsControlled) return kHostKeepsItsCamera;
     TVEKCameraPosition_t position{*x, *y, *z, *pitch, *heading, *roll, *zoom};
     // A controller without a callback declines at once. What the callback
     // returns decides this update even if it took or gave up control inside.
     const TVEKCameraControl_f callback = gCurrentControlFunc;
     int keep = 0;
-    if (!TVEKDispatch(gCurrentControlPlugin, [&] {
+    if (!TVEKDispatch(gCurrentControlPlugin, TVEK_CALL_CAMERA, [&] {
             if (callback) keep = callback(&position, kUpdating, gCameraControlRef);
         })) {
         // Normally its disable hook has released it already; it is not told.
@@ -90,6 +92,7 @@ void TVEKCameraCleanupHook(int plugin) { ReleaseCameraHeldBy(plugin); }
 
 TVEK_API void TVEKControlCamera(TVEKCameraControlDuration duration,
                                 TVEKCameraControl_f controlFunc, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     // The previous controller, if any, is replaced without being told.
     gIsControlled = 1;
     gControlDuration = duration;
@@ -98,16 +101,25 @@ TVEK_API void TVEKControlCamera(TVEKCameraControlDuration duration,
     gCameraControlRef = refcon;
 }
 
-TVEK_API void TVEKDontControlCamera(void) { gIsControlled = 0; }
+TVEK_API void TVEKDontControlCamera(void) {
+    TVEK_MAIN_THREAD_ONLY();
+    gIsControlled = 0;
+}
 
 TVEK_API int TVEKIsCameraBeingControlled(TVEKCameraControlDuration* outDuration) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (gIsControlled && outDuration) *outDuration = gControlDuration;
     return gIsControlled;
 }
 
 TVEK_API void TVEKReadCameraPosition(TVEKCameraPosition_t* outPosition) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!outPosition) return;
     gHooks->readCameraPosition(&outPosition->x, &outPosition->y, &outPosition->z,
                                &outPosition->pitch, &outPosition->heading, &outPosition->roll,
                                &outPosition->zoom);
+}
+
+void TVEKCameraCountRegistrations(int plugin, int* counts) {
+    if (gIsControlled && gCurrentControlPlugin == plugin) ++counts[TVEK_REG_CAMERA];
 }

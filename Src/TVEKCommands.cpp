@@ -10,6 +10,7 @@
 // see only the records that existed when they began: a removed record is not
 // called again, and one added meanwhile first runs the next time.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLog.h"
@@ -26,13 +27,11 @@ namespace {
 
 struct TVEKCommandCB_t : TVEKResource_t<TVEKCommandCB_t> {
     TVEKCommandCallback_f callback;
-    int owner;
     void* refcon;
 };
 
-// A command that a plugin has begun and not yet ended.
+// A command that its owner has begun and not yet ended.
 struct TVEKHeldCommand : TVEKResource_t<TVEKHeldCommand> {
-    int plugin;
     TVEKCommandRef command;
 };
 
@@ -63,13 +62,13 @@ TVEKCommandHandlers& HandlersFor(int before) {
 }
 
 bool Before(const TVEKHeldCommand& a, int plugin, TVEKCommandRef command) {
-    return a.plugin != plugin ? a.plugin < plugin : a.command < command;
+    return a.owner != plugin ? a.owner < plugin : a.command < command;
 }
 
 // The live record of a command the plugin holds, or null.
 TVEKHeldCommand* FindHeld(int plugin, TVEKCommandRef command) {
     for (TVEKHeldCommand* h : gCommands.held.LiveRecords())
-        if (h->plugin == plugin && h->command == command) return h;
+        if (h->owner == plugin && h->command == command) return h;
     return nullptr;
 }
 
@@ -81,12 +80,13 @@ void Hold(int plugin, TVEKCommandRef command) {
             position = h;
             break;
         }
-    gCommands.held.AddBefore(new TVEKHeldCommand{{}, plugin, command}, position);
+    gCommands.held.AddBefore(new TVEKHeldCommand{{plugin}, command}, position);
 }
 
 }  // namespace
 
 TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* description) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     // Reported, not refused: the host makes the command all the same.
     if (name && std::strncmp(name, kHostCommandPrefix, kHostCommandPrefixLength) == 0) {
         TVEKSendError("Plugin is illegally registering a command with the prefix sim/");
@@ -96,17 +96,20 @@ TVEK_API TVEKCommandRef TVEKCreateCommand(const char* name, const char* descript
 }
 
 TVEK_API void TVEKCommandBegin(TVEKCommandRef command) {
+    TVEK_MAIN_THREAD_ONLY();
     Hold(gDispatchedPlugin, command);
     gHooks->commandBegin(command);
 }
 
 TVEK_API void TVEKCommandEnd(TVEKCommandRef command) {
+    TVEK_MAIN_THREAD_ONLY();
     const int plugin = gDispatchedPlugin;
     gHooks->commandEnd(command);
     if (TVEKHeldCommand* held = FindHeld(plugin, command)) gCommands.held.Remove(held);
 }
 
 TVEK_API void TVEKCommandOnce(TVEKCommandRef command) {
+    TVEK_MAIN_THREAD_ONLY();
     gHooks->commandBegin(command);
     gHooks->commandEnd(command);
 }
@@ -116,14 +119,15 @@ void TVEKCommandRepeatHook() {
     // commands: what is ended meanwhile is skipped, what is begun waits for
     // the next frame.
     for (TVEKHeldCommand* held : gCommands.held.LiveRecords())
-        if (TVEKIsPluginEnabled(held->plugin)) gHooks->commandContinue(held->command);
+        if (TVEKIsPluginEnabled(held->owner)) gHooks->commandContinue(held->command);
 }
 
 TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCallback_f handler,
                                          int before, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     // There would be nothing to call when the command runs.
     if (!handler) return;
-    auto* record = new TVEKCommandCB_t{{}, handler, gDispatchedPlugin, refcon};
+    auto* record = new TVEKCommandCB_t{{gDispatchedPlugin}, handler, refcon};
     TVEKCommandHandlerList& handlers = HandlersFor(before)[command];
     if (before)
         handlers.Add(record);
@@ -134,6 +138,7 @@ TVEK_API void TVEKRegisterCommandHandler(TVEKCommandRef command, TVEKCommandCall
 TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
                                            TVEKCommandCallback_f handler, int before,
                                            void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     const int owner = gDispatchedPlugin;
     HandlersFor(before)[command].RemoveFirst([&](const TVEKCommandCB_t& registered) {
         return registered.callback == handler && registered.owner == owner &&
@@ -144,13 +149,14 @@ TVEK_API void TVEKUnregisterCommandHandler(TVEKCommandRef command,
 // Called around the host's own handling of a command: before != 0 ahead of
 // it. 1: the command goes on; 0: a handler stopped it.
 TVEK_API int TVEKCommandHook(void* command, int begin, int end, int before) {
+    TVEK_MAIN_THREAD_ONLY(1);
     TVEKCommandHandlers& hooks = HandlersFor(before);
     const auto found = hooks.find(command);
     if (found == hooks.end()) return 1;
     const int phase = end ? TVEK_COMMAND_END : begin ? TVEK_COMMAND_BEGIN : TVEK_COMMAND_CONTINUE;
     for (TVEKCommandCB_t* handler : found->second.LiveRecords()) {
         int goOn = 1;
-        TVEKDispatch(handler->owner,
+        TVEKDispatch(handler->owner, TVEK_CALL_COMMAND,
                      [&] { goOn = handler->callback(command, phase, handler->refcon); });
         if (goOn == 0) return 0;
     }
@@ -162,11 +168,16 @@ void TVEKCommandCleanupHook(int plugin) {
     // which may begin and end commands, and what is being ended is no longer
     // held.
     for (TVEKHeldCommand* held : gCommands.held.LiveRecords()) {
-        if (held->plugin != plugin) continue;
+        if (held->owner != plugin) continue;
         gCommands.held.Remove(held);
         gHooks->commandEnd(held->command);
     }
-    const auto owned = [plugin](const TVEKCommandCB_t& handler) { return handler.owner == plugin; };
     for (TVEKCommandHandlers* hooks : {&gCommands.preHooks, &gCommands.postHooks})
-        for (auto& [command, handlers] : *hooks) handlers.RemoveIf(owned);
+        for (auto& [command, handlers] : *hooks) handlers.RemoveOwnedBy(plugin);
+}
+
+void TVEKCommandCountRegistrations(int plugin, int* counts) {
+    for (TVEKCommandHandlers* hooks : {&gCommands.preHooks, &gCommands.postHooks})
+        for (auto& [command, handlers] : *hooks)
+            counts[TVEK_REG_COMMAND_HANDLER] += handlers.CountOwnedBy(plugin);
 }

@@ -5,6 +5,7 @@
 // never freed, so every handle ever issued stays a valid address; any other
 // pointer is recognised by address alone and never dereferenced.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKLog.h"
 #include "TVEKPluginTable.h"
@@ -17,7 +18,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <sys/mman.h>
+#include <functional>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <new>
 #include <string>
 #include <string_view>
@@ -26,17 +31,17 @@
 namespace {
 
 constexpr int kNoOwner = TVEK_NO_PLUGIN_ID;
-constexpr int kDataBlockRecords = 32;
 
 }  // namespace
 
 // ---- Records and the name map ------------------------------------------------
 
-struct TVEKData_t {
-    std::string name;
+// How a dataref is published: its types, whether it is writable, and its
+// accessors. Datarefs published the same way share one of these, so that
+// reading many of them touches few cache lines beside their own records.
+struct TVEKAccessors {
     int type = 0;
     int writable = 0;
-    int owner = kNoOwner;
     TVEKGetDatai_f readInt = nullptr;
     TVEKSetDatai_f writeInt = nullptr;
     TVEKGetDataf_f readFloat = nullptr;
@@ -49,122 +54,170 @@ struct TVEKData_t {
     TVEKSetDatavf_f writeFloatArray = nullptr;
     TVEKGetDatab_f readData = nullptr;
     TVEKSetDatab_f writeData = nullptr;
+    bool operator==(const TVEKAccessors&) const = default;
+};
+
+// A dataref's record, which its handle points at: what a read or a write
+// needs, 32 bytes, so that the address test is a mask and 100,000 of them
+// fit the caches. The name lives beside, by the record's index.
+struct alignas(32) TVEKData_t {
+    int owner = kNoOwner;
+    const TVEKAccessors* accessors = nullptr;
     void* readRefcon = nullptr;
     void* writeRefcon = nullptr;
 };
+static_assert(sizeof(TVEKData_t) == 32);
 
 namespace {
 
-// A header and room for 32 records. Records are constructed when handed out
-// and never destroyed: the block is never freed.
-struct TVEKDataBlock {
-    TVEKDataBlock* next;
-    int capacity;
-    int used;
-    alignas(TVEKData_t) unsigned char records[kDataBlockRecords * sizeof(TVEKData_t)];
+struct TVEKSharedDataRecord;
 
-    TVEKData_t* First() { return reinterpret_cast<TVEKData_t*>(records); }
-    std::uintptr_t Begin() const { return reinterpret_cast<std::uintptr_t>(records); }
+// What a record has before it is first published: nothing to call.
+const TVEKAccessors kNoAccessors{};
+
+// Records live in one range of address space reserved at the first use and
+// never given back, in creation order: telling whether a pointer is an
+// issued record is arithmetic on its address. Records are constructed when
+// handed out and never destroyed.
+class TVEKDataRecords {
+public:
+    TVEKData_t* New();
+    // The record at this address when one was handed out there, whatever its
+    // owner; null for any other pointer. Never reads through the pointer.
+    bool IsIssued(const void* handle) const {
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(handle) - base_;
+        return offset < usedBytes_ && (offset & (sizeof(TVEKData_t) - 1)) == 0;
+    }
+    TVEKData_t* Issued(const void* handle) const {
+        return IsIssued(handle) ? static_cast<TVEKData_t*>(const_cast<void*>(handle)) : nullptr;
+    }
+    // The record's place in creation order.
+    std::size_t IndexOf(const TVEKData_t* record) const {
+        return (reinterpret_cast<std::uintptr_t>(record) - base_) / sizeof(TVEKData_t);
+    }
+
+private:
+    // Room for more records than any host has datarefs; only the pages in use
+    // are ever touched.
+    static constexpr std::size_t kReservedBytes = std::size_t{1} << 30;
+    static constexpr std::size_t kCommitStep = std::size_t{1} << 20;
+
+    std::uintptr_t base_ = 0;
+    std::uintptr_t usedBytes_ = 0;
+    std::uintptr_t committedBytes_ = 0;
 };
 
-struct TVEKSharedDataRecord;
+TVEKData_t* TVEKDataRecords::New() {
+    if (!base_) {
+        void* range = mmap(nullptr, kReservedBytes, PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED) throw std::bad_alloc();
+        base_ = reinterpret_cast<std::uintptr_t>(range);
+    }
+    const std::uintptr_t end = usedBytes_ + sizeof(TVEKData_t);
+    if (end > committedBytes_) {
+        const std::uintptr_t grown = committedBytes_ + kCommitStep;
+        if (grown > kReservedBytes ||
+            mprotect(reinterpret_cast<void*>(base_ + committedBytes_), kCommitStep,
+                     PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+        committedBytes_ = grown;
+    }
+    auto* record = new (reinterpret_cast<void*>(base_ + usedBytes_)) TVEKData_t;
+    record->accessors = &kNoAccessors;
+    usedBytes_ = end;
+    return record;
+}
+
+struct AccessorsHash {
+    std::size_t operator()(const TVEKAccessors& a) const {
+        std::size_t h = std::hash<int>()(a.type * 2 + (a.writable != 0));
+        const void* const accessors[] = {
+            reinterpret_cast<const void*>(a.readInt),       reinterpret_cast<const void*>(a.writeInt),
+            reinterpret_cast<const void*>(a.readFloat),     reinterpret_cast<const void*>(a.writeFloat),
+            reinterpret_cast<const void*>(a.readDouble),    reinterpret_cast<const void*>(a.writeDouble),
+            reinterpret_cast<const void*>(a.readIntArray),  reinterpret_cast<const void*>(a.writeIntArray),
+            reinterpret_cast<const void*>(a.readFloatArray), reinterpret_cast<const void*>(a.writeFloatArray),
+            reinterpret_cast<const void*>(a.readData),      reinterpret_cast<const void*>(a.writeData)};
+        for (const void* accessor : accessors) h = h * 1000003u ^ std::hash<const void*>()(accessor);
+        return h;
+    }
+};
+
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>()(name);
+    }
+};
 
 // ---- The family's state ----
 
-TVEKDataBlock* gDataBlock = nullptr;
-TVEKDataBlock* gDataFree = nullptr;
-// The blocks again, ordered by address, so that telling whether a pointer is
-// an issued record costs a binary search rather than a walk of the chain.
-std::vector<TVEKDataBlock*> gBlocksByAddress;
-// Addresses already found to be issued records. A record, once handed out,
-// stays one for the life of the library, so an entry never goes stale, and
-// the handles a plugin reads on every frame skip the search.
-constexpr std::size_t kIssuedCacheSize = 256;
-const void* gIssued[kIssuedCacheSize] = {};
-// Keys view the names held by the records, which never move.
-std::map<std::string_view, TVEKData_t*> gDataRefs;
+TVEKDataRecords gDataRecords;
+// The names, by record index; they never move.
+std::deque<std::string> gDataRefNames;
+// Keys view those names. A name, once entered, stays: an unregistered
+// dataref keeps its entry and its record.
+std::unordered_map<std::string_view, TVEKData_t*, NameHash, std::equal_to<>> gDataRefs;
+// Every way of publishing seen so far; never freed, as the records that
+// point at them are not.
+std::unordered_set<TVEKAccessors, AccessorsHash> gAccessorSets;
+
+// The datarefs each plugin publishes now, by id: its cleanup and its count
+// look at its own alone.
+std::vector<std::vector<TVEKData_t*>> gPublished;
 // Shared items. Records and their storage are never freed: their datarefs
 // outlive every plugin. The list itself is never destroyed either, so that
 // the records stay reachable through the library's own teardown.
 std::vector<TVEKSharedDataRecord*>& gSharedData = *new std::vector<TVEKSharedDataRecord*>;
 
-TVEKData_t* NewDataRecord() {
-    if (!gDataFree || gDataFree->used == gDataFree->capacity) {
-        // Room in the index first, so that a failure leaves no block outside it.
-        if (gBlocksByAddress.size() == gBlocksByAddress.capacity())
-            gBlocksByAddress.reserve(std::max<std::size_t>(16, 2 * gBlocksByAddress.size()));
-        auto* block = static_cast<TVEKDataBlock*>(std::calloc(1, sizeof(TVEKDataBlock)));
-        if (!block) throw std::bad_alloc();
-        block->capacity = kDataBlockRecords;
-        if (gDataFree)
-            gDataFree->next = block;
-        else
-            gDataBlock = block;
-        gDataFree = block;
-        gBlocksByAddress.insert(
-            std::upper_bound(gBlocksByAddress.begin(), gBlocksByAddress.end(), block), block);
-    }
-    TVEKData_t* record = new (gDataFree->First() + gDataFree->used) TVEKData_t;
-    ++gDataFree->used;
-    return record;
+inline TVEKData_t* IssuedRecord(const void* handle) { return gDataRecords.Issued(handle); }
+
+std::vector<TVEKData_t*>* PublishedBy(int plugin) {
+    if (plugin < 0) return nullptr;
+    const auto at = static_cast<std::size_t>(plugin);
+    if (at >= gPublished.size()) gPublished.resize(at + 1);
+    return &gPublished[at];
 }
 
-
-std::size_t IssuedCacheSlot(const void* handle) {
-    // Records lie 160 bytes apart: neighbours land in different slots.
-    return (reinterpret_cast<std::uintptr_t>(handle) >> 5) & (kIssuedCacheSize - 1);
-}
-
-TVEKData_t* SearchIssuedRecord(const void* handle) {
-    const auto address = reinterpret_cast<std::uintptr_t>(handle);
-    auto after = std::upper_bound(
-        gBlocksByAddress.begin(), gBlocksByAddress.end(), address,
-        [](std::uintptr_t a, const TVEKDataBlock* block) { return a < block->Begin(); });
-    if (after == gBlocksByAddress.begin()) return nullptr;
-    TVEKDataBlock* block = *(after - 1);
-    const std::uintptr_t distance = address - block->Begin();
-    if (distance >= static_cast<std::uintptr_t>(block->used) * sizeof(TVEKData_t)) return nullptr;
-    if (distance % sizeof(TVEKData_t) != 0) return nullptr;
-    TVEKData_t* record = block->First() + distance / sizeof(TVEKData_t);
-    gIssued[IssuedCacheSlot(record)] = record;
-    return record;
-}
-
-// The record at this address when the allocator has handed one out there,
-// whatever its owner; null for any other pointer. Never reads through the
-// pointer itself.
-inline TVEKData_t* IssuedRecord(const void* handle) {
-    if (handle && gIssued[IssuedCacheSlot(handle)] == handle)
-        return static_cast<TVEKData_t*>(const_cast<void*>(handle));
-    return SearchIssuedRecord(handle);
+void SetOwner(TVEKData_t* record, int owner) {
+    if (std::vector<TVEKData_t*>* before = PublishedBy(record->owner)) std::erase(*before, record);
+    record->owner = owner;
+    if (std::vector<TVEKData_t*>* after = PublishedBy(owner)) after->push_back(record);
 }
 
 // ---- Reads and writes -----------------------------------------------------------
 
 // The owner is made current for the call, so that whatever the accessor
-// does is done as the publisher.
+// does is done as the publisher. Written out rather than through
+// TVEKDispatch: every plugin reads datarefs on every frame.
 template <auto Field, typename R, typename... Args>
-R ReadThrough(TVEKDataRef handle, Args... args) {
-    const TVEKData_t* record = IssuedRecord(handle);
-    if (!record) return R();
-    const auto accessor = record->*Field;
-    if (!accessor) return R();
-    R value{};
-    TVEKDispatch(record->owner, [&] { value = accessor(record->readRefcon, args...); });
-    return value;
+[[gnu::always_inline]] inline R ReadThrough(TVEKDataRef handle, Args... args) {
+    if (!gDataRecords.IsIssued(handle)) return R();
+    const auto* record = static_cast<const TVEKData_t*>(handle);
+    const auto accessor = record->accessors->*Field;
+    const int owner = record->owner;
+    if (!accessor || !TVEKCanDispatchTo(owner)) return R();
+    StDispatchCallback scope(owner, TVEK_CALL_DATAREF);
+    return accessor(record->readRefcon, args...);
 }
 
 template <auto Field, typename... Args>
-void WriteThrough(TVEKDataRef handle, Args... args) {
-    const TVEKData_t* record = IssuedRecord(handle);
-    if (!record || !record->writable) return;
-    const auto accessor = record->*Field;
-    if (accessor) TVEKDispatch(record->owner, [&] { accessor(record->writeRefcon, args...); });
+[[gnu::always_inline]] inline void WriteThrough(TVEKDataRef handle, Args... args) {
+    if (!gDataRecords.IsIssued(handle)) return;
+    const auto* record = static_cast<const TVEKData_t*>(handle);
+    const TVEKAccessors& accessors = *record->accessors;
+    const auto accessor = accessors.*Field;
+    const int owner = record->owner;
+    if (!accessors.writable || !accessor || !TVEKCanDispatchTo(owner)) return;
+    StDispatchCallback scope(owner, TVEK_CALL_DATAREF);
+    accessor(record->writeRefcon, args...);
 }
 
 }  // namespace
 
 TVEK_API TVEKDataRef TVEKFindDataRef(const char* name) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!name) return nullptr;
     const auto found = gDataRefs.find(std::string_view(name));
     if (found == gDataRefs.end() || found->second->owner == kNoOwner) return nullptr;
@@ -172,55 +225,59 @@ TVEK_API TVEKDataRef TVEKFindDataRef(const char* name) {
 }
 
 TVEK_API int TVEKIsDataRefGood(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
     return record && record->owner != kNoOwner ? 1 : 0;
 }
 
 TVEK_API TVEKDataTypeID TVEKGetDataRefTypes(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
-    return record ? record->type : 0;
+    return record ? record->accessors->type : 0;
 }
 
 TVEK_API int TVEKCanWriteDataRef(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const TVEKData_t* record = IssuedRecord(dataRef);
-    return record ? record->writable : 0;
+    return record ? record->accessors->writable : 0;
 }
 
+// The exports of every frame: the main-thread check costs them one branch.
 TVEK_API int TVEKGetDatai(TVEKDataRef dataRef) {
-    return ReadThrough<&TVEKData_t::readInt, int>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readInt, int>), dataRef);
 }
 TVEK_API void TVEKSetDatai(TVEKDataRef dataRef, int value) {
-    WriteThrough<&TVEKData_t::writeInt>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeInt, int>), dataRef, value);
 }
 TVEK_API float TVEKGetDataf(TVEKDataRef dataRef) {
-    return ReadThrough<&TVEKData_t::readFloat, float>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readFloat, float>), dataRef);
 }
 TVEK_API void TVEKSetDataf(TVEKDataRef dataRef, float value) {
-    WriteThrough<&TVEKData_t::writeFloat>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeFloat, float>), dataRef, value);
 }
 TVEK_API double TVEKGetDatad(TVEKDataRef dataRef) {
-    return ReadThrough<&TVEKData_t::readDouble, double>(dataRef);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readDouble, double>), dataRef);
 }
 TVEK_API void TVEKSetDatad(TVEKDataRef dataRef, double value) {
-    WriteThrough<&TVEKData_t::writeDouble>(dataRef, value);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeDouble, double>), dataRef, value);
 }
 TVEK_API int TVEKGetDatavi(TVEKDataRef dataRef, int* values, int offset, int max) {
-    return ReadThrough<&TVEKData_t::readIntArray, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readIntArray, int, int*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavi(TVEKDataRef dataRef, int* values, int offset, int count) {
-    WriteThrough<&TVEKData_t::writeIntArray>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeIntArray, int*, int, int>), dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatavf(TVEKDataRef dataRef, float* values, int offset, int max) {
-    return ReadThrough<&TVEKData_t::readFloatArray, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readFloatArray, int, float*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatavf(TVEKDataRef dataRef, float* values, int offset, int count) {
-    WriteThrough<&TVEKData_t::writeFloatArray>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeFloatArray, float*, int, int>), dataRef, values, offset, count);
 }
 TVEK_API int TVEKGetDatab(TVEKDataRef dataRef, void* values, int offset, int max) {
-    return ReadThrough<&TVEKData_t::readData, int>(dataRef, values, offset, max);
+    TVEK_MAIN_THREAD_ONLY_THEN((&ReadThrough<&TVEKAccessors::readData, int, void*, int, int>), dataRef, values, offset, max);
 }
 TVEK_API void TVEKSetDatab(TVEKDataRef dataRef, void* values, int offset, int count) {
-    WriteThrough<&TVEKData_t::writeData>(dataRef, values, offset, count);
+    TVEK_MAIN_THREAD_ONLY_THEN((&WriteThrough<&TVEKAccessors::writeData, void*, int, int>), dataRef, values, offset, count);
 }
 
 // ---- Publishing ----------------------------------------------------------------------
@@ -232,6 +289,7 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
     TVEKSetDatavi_f writeIntArray, TVEKGetDatavf_f readFloatArray,
     TVEKSetDatavf_f writeFloatArray, TVEKGetDatab_f readData, TVEKSetDatab_f writeData,
     void* readRefcon, void* writeRefcon) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!name) return nullptr;
     TVEKData_t* record;
     if (const auto found = gDataRefs.find(std::string_view(name)); found != gDataRefs.end()) {
@@ -241,31 +299,23 @@ TVEK_API TVEKDataRef TVEKRegisterDataAccessor(
             return record;
         }
     } else {
-        record = NewDataRecord();
-        record->name = name;
-        gDataRefs.emplace(record->name, record);
+        record = gDataRecords.New();
+        gDataRefNames.emplace_back(name);
+        gDataRefs.emplace(gDataRefNames.back(), record);
     }
-    record->type = types;
-    record->writable = writable;
-    record->owner = gDispatchedPlugin;
-    record->readInt = readInt;
-    record->writeInt = writeInt;
-    record->readFloat = readFloat;
-    record->writeFloat = writeFloat;
-    record->readDouble = readDouble;
-    record->writeDouble = writeDouble;
-    record->readIntArray = readIntArray;
-    record->writeIntArray = writeIntArray;
-    record->readFloatArray = readFloatArray;
-    record->writeFloatArray = writeFloatArray;
-    record->readData = readData;
-    record->writeData = writeData;
+    const TVEKAccessors accessors{types,         writable,        readInt,         writeInt,
+                                  readFloat,     writeFloat,      readDouble,      writeDouble,
+                                  readIntArray,  writeIntArray,   readFloatArray,  writeFloatArray,
+                                  readData,      writeData};
+    record->accessors = &*gAccessorSets.insert(accessors).first;
     record->readRefcon = readRefcon;
     record->writeRefcon = writeRefcon;
+    SetOwner(record, gDispatchedPlugin);
     return record;
 }
 
 TVEK_API void TVEKUnregisterDataAccessor(TVEKDataRef dataRef) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKData_t* record = IssuedRecord(dataRef);
     if (!record) {
         TVEKSendError("Dataref is illegal and cannot be unregistered.");
@@ -276,7 +326,7 @@ TVEK_API void TVEKUnregisterDataAccessor(TVEKDataRef dataRef) {
         TVEKSendError("Dataref is not owned by you - you cannot unregsiter.");
         return;
     }
-    record->owner = kNoOwner;
+    SetOwner(record, kNoOwner);
 }
 
 // ---- Shared data ---------------------------------------------------------------------------
@@ -286,7 +336,6 @@ namespace {
 struct TVEKSharedDataSubscriber : TVEKResource_t<TVEKSharedDataSubscriber> {
     TVEKDataChanged_f callback;
     void* refcon;
-    int owner;
 };
 
 // In subscription order. Callbacks may share and unshare while they are
@@ -322,8 +371,9 @@ TVEKSharedDataRecord* FindShared(std::string_view name) {
 // After each write, in subscription order, as each subscriber's plugin.
 void NotifySubscribers(TVEKSharedDataRecord* record) {
     if (record->subscribers.Empty()) return;
+    StDispatchRun run(TVEK_CALL_SHARED_DATA);
     for (TVEKSharedDataSubscriber* subscriber : record->subscribers.LiveRecords())
-        TVEKDispatch(subscriber->owner, [subscriber] { subscriber->callback(subscriber->refcon); });
+        run.Dispatch(subscriber->owner, [subscriber] { subscriber->callback(subscriber->refcon); });
 }
 
 TVEKSharedDataRecord* SharedOfType(void* refcon, int type) {
@@ -441,7 +491,7 @@ void PublishShared(TVEKSharedDataRecord* record) {
     case TVEK_TYPE_DATA: getb = &TVEKSharedDataGetb, setb = &TVEKSharedDataSetb; break;
     default: break;
     }
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     TVEKRegisterDataAccessor(record->name.c_str(), record->type, 1, geti, seti, getf, setf, getd,
                              setd, getvi, setvi, getvf, setvf, getb, setb, record, record);
 }
@@ -450,6 +500,7 @@ void PublishShared(TVEKSharedDataRecord* record) {
 
 TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChanged_f callback,
                            void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (!name) return 0;
     TVEKSharedDataRecord* record = FindShared(name);
     if (record && record->type != type) return 0;
@@ -463,12 +514,13 @@ TVEK_API int TVEKShareData(const char* name, TVEKDataTypeID type, TVEKDataChange
     }
     if (callback)
         record->subscribers.AddAtBack(
-            new TVEKSharedDataSubscriber{{}, callback, refcon, gDispatchedPlugin});
+            new TVEKSharedDataSubscriber{{gDispatchedPlugin}, callback, refcon});
     return 1;
 }
 
 TVEK_API int TVEKUnshareData(const char* name, TVEKDataTypeID type, TVEKDataChanged_f callback,
                              void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (!callback || !name) return 0;
     const std::string_view wanted(name);
     for (TVEKSharedDataRecord* record : gSharedData) {
@@ -484,9 +536,17 @@ TVEK_API int TVEKUnshareData(const char* name, TVEKDataTypeID type, TVEKDataChan
 // ---- Cleanup of an unloaded plugin -----------------------------------------------------------
 
 void TVEKDataRefsCleanupHook(int plugin) {
-    for (const auto& [name, record] : gDataRefs)
-        if (record->owner == plugin) record->owner = kNoOwner;
+    if (std::vector<TVEKData_t*>* published = PublishedBy(plugin)) {
+        for (TVEKData_t* record : *published) record->owner = kNoOwner;
+        published->clear();
+    }
     for (TVEKSharedDataRecord* record : gSharedData)
-        record->subscribers.RemoveIf(
-            [plugin](const TVEKSharedDataSubscriber& subscriber) { return subscriber.owner == plugin; });
+        record->subscribers.RemoveOwnedBy(plugin);
+}
+
+void TVEKDataRefsCountRegistrations(int plugin, int* counts) {
+    if (const std::vector<TVEKData_t*>* published = PublishedBy(plugin))
+        counts[TVEK_REG_DATAREF] += static_cast<int>(published->size());
+    for (TVEKSharedDataRecord* record : gSharedData)
+        counts[TVEK_REG_SHARED_DATA] += record->subscribers.CountOwnedBy(plugin);
 }

@@ -2,6 +2,7 @@
 // the host's drawing phases, and the two hooks the host calls at each of the
 // 26 points of its drawing sequence.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKDisplayInternal.h"
 #include "TVEKHostTable.h"
 #include "TVEKPluginTable.h"
@@ -10,26 +11,91 @@
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKPlugin.h>
 
+#include <cstdint>
+#include <functional>
+#include <algorithm>
 #include <iterator>
+#include <map>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
-struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
+// What makes two registrations the same one.
+struct DrawKey {
     TVEKDrawCallback_f callback;
-    int owner;
     int phase;        // as registered, unchecked
     int wantsBefore;  // as registered: only exactly 1 or 0 ever runs
     void* refcon;
+    bool operator==(const DrawKey&) const = default;
 };
 
-TVEKResourceList<TVEKDrawCallbackRecord, TVEKHandleKind::kDrawCallback> gDrawCallbacks;
+struct DrawKeyHash {
+    std::size_t operator()(const DrawKey& key) const {
+        std::size_t h = std::hash<const void*>()(reinterpret_cast<const void*>(key.callback));
+        for (std::size_t part : {std::hash<int>()(key.phase), std::hash<int>()(key.wantsBefore),
+                                 std::hash<const void*>()(key.refcon)})
+            h = h * 1000003u ^ part;
+        return h;
+    }
+};
+
+struct TVEKDrawCallbackRecord : TVEKResource_t<TVEKDrawCallbackRecord> {
+    DrawKey key;
+    ~TVEKDrawCallbackRecord();
+};
+
+using DrawList = TVEKResourceList<TVEKDrawCallbackRecord, TVEKHandleKind::kDrawCallback>;
+
+// The phases a drawing hook kind can name lie below this; their lists are
+// found by index.
+constexpr int kIndexedPhases = 128;
+
+struct DrawingState {
+    // One list per phase and side as registered, the newest callback first:
+    // a drawing hook walks only the callbacks it calls. The sides that run
+    // (1 before, 0 after) of the phases the hooks know by index; every other
+    // phase and side, which never runs, by key.
+    DrawList indexed[kIndexedPhases][2];
+    std::map<std::pair<int, int>, DrawList> others;
+    // Every list that ever had a callback, for what concerns them all.
+    std::vector<DrawList*> used;
+    // Every registration until its record is freed: one removed during the
+    // walk in progress still counts until the walk ends, so a callback cannot
+    // be removed and made anew in one pass.
+    std::unordered_set<DrawKey, DrawKeyHash> registered;
+};
+DrawingState gDrawing;
+
+TVEKDrawCallbackRecord::~TVEKDrawCallbackRecord() { gDrawing.registered.erase(key); }
 
 constexpr int kWindowPhase = TVEK_PHASE_WINDOWS;
 
-bool Matches(const TVEKDrawCallbackRecord& r, TVEKDrawCallback_f callback, int phase,
-             int wantsBefore, void* refcon) {
-    return r.callback == callback && r.phase == phase && r.wantsBefore == wantsBefore &&
-           r.refcon == refcon;
+bool Indexed(int phase, int wantsBefore) {
+    return phase >= 0 && phase < kIndexedPhases && (wantsBefore == 0 || wantsBefore == 1);
+}
+
+// The list of a phase and side, made if there is none yet.
+DrawList& ListFor(int phase, int wantsBefore) {
+    DrawList& callbacks = Indexed(phase, wantsBefore)
+                              ? gDrawing.indexed[phase][wantsBefore]
+                              : gDrawing.others.try_emplace({phase, wantsBefore}).first->second;
+    if (std::find(gDrawing.used.begin(), gDrawing.used.end(), &callbacks) == gDrawing.used.end())
+        gDrawing.used.push_back(&callbacks);
+    return callbacks;
+}
+
+// The same, or null where none is.
+DrawList* ListOf(int phase, int wantsBefore) {
+    if (Indexed(phase, wantsBefore)) return &gDrawing.indexed[phase][wantsBefore];
+    const auto found = gDrawing.others.find({phase, wantsBefore});
+    return found == gDrawing.others.end() ? nullptr : &found->second;
+}
+
+// Every list that may hold callbacks, for what concerns all of them.
+template <typename Each>
+void ForEachList(const Each& each) {
+    for (DrawList* callbacks : gDrawing.used) each(*callbacks);
 }
 
 // ---- Drawing-hook kinds ----------------------------------------------------------
@@ -89,13 +155,24 @@ bool WantsThisPass(int owner, int reflection) {
 // One side of one phase, the newest callback first. 1 when nothing ran or
 // every callback that ran returned a value with its lowest bit set.
 int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
+    DrawList* callbacks = ListOf(phase, before);
+    if (!callbacks || callbacks->Empty()) return 1;
     int result = 1;
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
-        if (r->phase != phase || r->wantsBefore != before || !r->callback) continue;
-        if (!WantsThisPass(r->owner, reflection)) continue;
-        TVEKDispatch(r->owner, [&] { result &= r->callback(phase, before, r->refcon); });
+    StDispatchRun run(TVEK_CALL_DRAW);
+    for (TVEKDrawCallbackRecord* r : callbacks->LiveRecords()) {
+        const TVEKDrawCallback_f callback = r->key.callback;
+        if (!callback || !WantsThisPass(r->owner, reflection)) continue;
+        run.Dispatch(r->owner, [&] { result &= callback(phase, before, r->key.refcon); });
     }
     return result;
+}
+
+// Whether a side of a phase has a callback that the pass would call.
+bool HasCallbackToCall(int phase, int wantsBefore, int reflection) {
+    const DrawList* callbacks = ListOf(phase, wantsBefore);
+    return callbacks && callbacks->AnyLive([reflection](const TVEKDrawCallbackRecord& r) {
+        return r.key.callback && WantsThisPass(r.owner, reflection) && gAllPlugins.Enabled(r.owner);
+    });
 }
 
 }  // namespace
@@ -104,44 +181,49 @@ int TVEKDispatchDrawingHook(int phase, int before, int reflection) {
 
 TVEK_API int TVEKRegisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                       int wantsBefore, void* refcon) {
-    // A record removed during the walk in progress still counts until the
-    // walk ends, so a callback cannot be removed and made anew in one pass.
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.AllRecords())
-        if (Matches(*r, callback, phase, wantsBefore, refcon)) return 0;
-    return gDrawCallbacks.Add(new TVEKDrawCallbackRecord{
-               {}, callback, gDispatchedPlugin, phase, wantsBefore, refcon})
-               ? 1
-               : 0;
+    TVEK_MAIN_THREAD_ONLY(0);
+    const DrawKey key{callback, phase, wantsBefore, refcon};
+    if (!gDrawing.registered.insert(key).second) return 0;
+    DrawList& callbacks = ListFor(phase, wantsBefore);
+    // The record takes its key out of the registrations when it is freed,
+    // also when the list refuses it.
+    return callbacks.Add(new TVEKDrawCallbackRecord{{gDispatchedPlugin}, key}) ? 1 : 0;
 }
 
 TVEK_API int TVEKUnregisterDrawCallback(TVEKDrawCallback_f callback, TVEKDrawingPhase phase,
                                         int wantsBefore, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    DrawList* callbacks = ListOf(phase, wantsBefore);
+    const DrawKey key{callback, phase, wantsBefore, refcon};
     // Live records only: a callback already removed is not reported removed again.
-    return gDrawCallbacks.RemoveFirst([&](const TVEKDrawCallbackRecord& r) {
-        return Matches(r, callback, phase, wantsBefore, refcon);
-    }) ? 1 : 0;
+    return callbacks &&
+                   callbacks->RemoveFirst([&](const TVEKDrawCallbackRecord& r) { return r.key == key; })
+               ? 1
+               : 0;
 }
 
 void TVEKDrawCallbackCleanup(int plugin) {
-    gDrawCallbacks.RemoveIf([plugin](const TVEKDrawCallbackRecord& r) { return r.owner == plugin; });
+    ForEachList([plugin](DrawList& callbacks) { callbacks.RemoveOwnedBy(plugin); });
 }
 
 // ---- The drawing hooks ---------------------------------------------------------------
 
 TVEK_API int TVEKNeedsDrawingHook(int kind, int reflection) {
+    TVEK_MAIN_THREAD_ONLY(0);
     DrawingHookCallSpec callSpec;
     drawingHookKindToCallSpec(kind, callSpec);
     if (callSpec.phase == -1) return 0;
-    for (TVEKDrawCallbackRecord* r : gDrawCallbacks.LiveRecords()) {
-        if (r->phase != callSpec.phase || !r->callback) continue;
-        if (r->wantsBefore != callSpec.callBefore && !(r->wantsBefore == 0 && callSpec.callAfter)) continue;
-        if (!WantsThisPass(r->owner, reflection)) continue;
-        if (TVEKIsPluginEnabled(r->owner)) return 1;
-    }
+    // The callbacks of the side the kind calls first, and the after-side ones
+    // when it calls that side too.
+    if (HasCallbackToCall(callSpec.phase, callSpec.callBefore, reflection)) return 1;
+    if (callSpec.callAfter && callSpec.callBefore != 0 &&
+        HasCallbackToCall(callSpec.phase, 0, reflection))
+        return 1;
     return callSpec.phase == kWindowPhase && callSpec.callAfter && TVEKHasWindowToDraw() ? 1 : 0;
 }
 
 TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
+    TVEK_MAIN_THREAD_ONLY(1);
     DrawingHookCallSpec callSpec;
     drawingHookKindToCallSpec(kind, callSpec);
     if (callSpec.phase == -1) return 1;
@@ -150,4 +232,10 @@ TVEK_API int TVEKDoDrawingHook(int kind, int reflection, void* window) {
     if (callSpec.phase == kWindowPhase && callSpec.callAfter) TVEKDrawWindowsPass(window);
     if (callSpec.callAfter) TVEKDispatchDrawingHook(callSpec.phase, 0, reflection);
     return callSpec.alwaysContinue ? 1 : result;
+}
+
+void TVEKDrawingCountRegistrations(int plugin, int* counts) {
+    ForEachList([&](DrawList& callbacks) {
+        counts[TVEK_REG_DRAW_CALLBACK] += callbacks.CountOwnedBy(plugin);
+    });
 }

@@ -2,6 +2,7 @@
 // hot keys that eat their combination, and the stages of the host's key
 // press hook. The focused window's stage belongs to the windows.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKDisplayInternal.h"
 #include "TVEKHostTable.h"
 #include "TVEKPluginTable.h"
@@ -16,13 +17,11 @@ namespace {
 
 struct TVEKKeyCallbackRecord : TVEKResource_t<TVEKKeyCallbackRecord> {
     TVEKKeySniffer_f callback;
-    int owner;
     int beforeWindows;  // non-zero: key stage 0, else stage 2
     void* refcon;
 };
 
 struct TVEKHotKeyInfoRecord : TVEKResource_t<TVEKHotKeyInfoRecord> {
-    int owner;
     char virtualKey;
     int flags;
     std::string description;
@@ -51,7 +50,7 @@ int SniffKey(char key, int flags, char virtualKey, bool beforeWindows) {
     for (TVEKKeyCallbackRecord* r : gKeyCallbacks.LiveRecords()) {
         if ((r->beforeWindows != 0) != beforeWindows || !r->callback) continue;
         int passed = 1;
-        TVEKDispatch(r->owner, [&] { passed = r->callback(key, flags, virtualKey, r->refcon); });
+        TVEKDispatch(r->owner, TVEK_CALL_KEY_SNIFFER, [&] { passed = r->callback(key, flags, virtualKey, r->refcon); });
         if (passed == 0) return 0;
     }
     return 1;
@@ -63,7 +62,7 @@ int FireHotKey(int flags, char virtualKey) {
         if (static_cast<unsigned char>(r->virtualKey) != static_cast<unsigned char>(virtualKey) ||
             r->flags != flags)
             continue;
-        if (TVEKDispatch(r->owner, [r] {
+        if (TVEKDispatch(r->owner, TVEK_CALL_HOT_KEY, [r] {
                 if (r->callback) r->callback(r->refcon);
             }))
             return 0;
@@ -76,22 +75,24 @@ int FireHotKey(int flags, char virtualKey) {
 // ---- Key sniffers --------------------------------------------------------------------
 
 TVEK_API int TVEKRegisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     for (TVEKKeyCallbackRecord* r : gKeyCallbacks.AllRecords())
         if (Matches(*r, callback, beforeWindows, refcon)) return 0;
     return gKeyCallbacks.Add(
-               new TVEKKeyCallbackRecord{{}, callback, gDispatchedPlugin, beforeWindows, refcon})
+               new TVEKKeyCallbackRecord{{gDispatchedPlugin}, callback, beforeWindows, refcon})
                ? 1
                : 0;
 }
 
 TVEK_API int TVEKUnregisterKeySniffer(TVEKKeySniffer_f callback, int beforeWindows, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return gKeyCallbacks.RemoveFirst([&](const TVEKKeyCallbackRecord& r) {
         return Matches(r, callback, beforeWindows, refcon);
     }) ? 1 : 0;
 }
 
 void TVEKKeySnifferCleanup(int plugin) {
-    gKeyCallbacks.RemoveIf([plugin](const TVEKKeyCallbackRecord& r) { return r.owner == plugin; });
+    gKeyCallbacks.RemoveOwnedBy(plugin);
 }
 
 // ---- Hot keys ------------------------------------------------------------------------
@@ -99,22 +100,26 @@ void TVEKKeySnifferCleanup(int plugin) {
 TVEK_API TVEKHotKeyID TVEKRegisterHotKey(char virtualKey, TVEKKeyFlags flags,
                                          const char* description, TVEKHotKey_f callback,
                                          void* refcon) {
-    return gHotKeys.Add(new TVEKHotKeyInfoRecord{{}, gDispatchedPlugin, virtualKey, flags,
+    TVEK_MAIN_THREAD_ONLY(nullptr);
+    return gHotKeys.Add(new TVEKHotKeyInfoRecord{{gDispatchedPlugin}, virtualKey, flags,
                                                  description ? description : "", callback,
                                                  refcon});
 }
 
 TVEK_API void TVEKUnregisterHotKey(TVEKHotKeyID hotKey) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKHotKeyInfoRecord* r = FindHotKey(hotKey)) gHotKeys.Remove(r);
 }
 
 TVEK_API int TVEKCountHotKeys(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
     int count = 0;
     for ([[maybe_unused]] TVEKHotKeyInfoRecord* r : gHotKeys.AllRecords()) ++count;
     return count;
 }
 
 TVEK_API TVEKHotKeyID TVEKGetNthHotKey(int index) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (index < 0) return nullptr;
     for (TVEKHotKeyInfoRecord* r : gHotKeys.AllRecords())
         if (index-- == 0) return r->handle();
@@ -123,6 +128,7 @@ TVEK_API TVEKHotKeyID TVEKGetNthHotKey(int index) {
 
 TVEK_API void TVEKGetHotKeyInfo(TVEKHotKeyID hotKey, char* outVirtualKey, TVEKKeyFlags* outFlags,
                                 char* outDescription, TVEKPluginID* outPlugin) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKHotKeyInfoRecord* r = FindHotKey(hotKey);
     if (!r) return;
     if (outVirtualKey) *outVirtualKey = r->virtualKey;
@@ -133,6 +139,7 @@ TVEK_API void TVEKGetHotKeyInfo(TVEKHotKeyID hotKey, char* outVirtualKey, TVEKKe
 }
 
 TVEK_API void TVEKSetHotKeyCombination(TVEKHotKeyID hotKey, char virtualKey, TVEKKeyFlags flags) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKHotKeyInfoRecord* r = FindHotKey(hotKey)) {
         r->virtualKey = virtualKey;
         r->flags = flags;
@@ -140,7 +147,7 @@ TVEK_API void TVEKSetHotKeyCombination(TVEKHotKeyID hotKey, char virtualKey, TVE
 }
 
 void TVEKHotKeyCleanup(int plugin) {
-    gHotKeys.RemoveIf([plugin](const TVEKHotKeyInfoRecord& r) { return r.owner == plugin; });
+    gHotKeys.RemoveOwnedBy(plugin);
 }
 
 // ---- The host's key press hook -----------------------------------------------------
@@ -148,6 +155,7 @@ void TVEKHotKeyCleanup(int plugin) {
 // stage 0: sniffers before the windows, then hot keys; 1: the focused window;
 // 2: sniffers after the windows.
 TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, void* window) {
+    TVEK_MAIN_THREAD_ONLY(1);
     if (key == 0 && flags == 0 && virtualKey == 0) return 1;
     switch (stage) {
         case kKeyBeforeWindows:
@@ -160,4 +168,9 @@ TVEK_API int TVEKKeyPressHook(char key, int flags, char virtualKey, int stage, v
         default:
             return 1;
     }
+}
+
+void TVEKKeysCountRegistrations(int plugin, int* counts) {
+    counts[TVEK_REG_KEY_SNIFFER] += gKeyCallbacks.CountOwnedBy(plugin);
+    counts[TVEK_REG_HOT_KEY] += gHotKeys.CountOwnedBy(plugin);
 }

@@ -14,6 +14,7 @@
 //    pins the window list across the call, and checks afterwards whether the
 //    record died meanwhile.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKDisplayInternal.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
@@ -48,7 +49,6 @@ struct TVEKWindowCallbackRecord : TVEKResource_t<TVEKWindowCallbackRecord> {
     TVEKWindowMouse_f rightClickFunc;
     TVEKWindowCursor_f cursorFunc;
     TVEKWindowWheel_f wheelFunc;
-    int owner;
     void* refcon;
 };
 
@@ -96,7 +96,7 @@ void DrawWindows(const void* inFixedWindow) {
     for (Window* w : gWindows.LiveRecordsBackward()) {
         if (inFixedWindow ? !IsTheWindow(w, inFixedWindow) : w->guiBacked != 0) continue;
         if (!w->visible || !w->drawFunc) continue;
-        TVEKDispatch(w->owner, [w] { w->drawFunc(HandleOf(w), w->refcon); });
+        TVEKDispatch(w->owner, TVEK_CALL_WINDOW, [w] { w->drawFunc(HandleOf(w), w->refcon); });
     }
 }
 
@@ -139,7 +139,7 @@ int DeliverMouseDown(int x, int y, int button, const void* inFixedWindow) {
         if (!callback) continue;
         const TVEKPluginRef owner = TVEKPluginRef::Of(w->owner);
         int taken = 0;
-        TVEKDispatch(w->owner, [&] { taken = callback(HandleOf(w), x, y, TVEK_MOUSE_DOWN, w->refcon); });
+        TVEKDispatch(w->owner, TVEK_CALL_WINDOW, [&] { taken = callback(HandleOf(w), x, y, TVEK_MOUSE_DOWN, w->refcon); });
         if (!taken) continue;
         // A window that destroyed itself while taking the click captures
         // nothing, nor does one whose plugin its callback disabled.
@@ -158,7 +158,7 @@ int DeliverToCapture(int x, int y, int status, int button, const void* inFixedWi
     if (w && (IsTheWindow(w, inFixedWindow) || (!inFixedWindow && !w->guiBacked))) {
         // The callback may destroy w: nothing reads it afterwards.
         if (const TVEKWindowMouse_f callback = MouseCallbackFor(w, button))
-            if (TVEKDispatch(w->owner, [&] { callback(HandleOf(w), x, y, status, w->refcon); }))
+            if (TVEKDispatch(w->owner, TVEK_CALL_WINDOW, [&] { callback(HandleOf(w), x, y, status, w->refcon); }))
                 result = 0;
     }
     if (status == TVEK_MOUSE_UP) ClearCapture();
@@ -221,6 +221,7 @@ int HostVisibility(const Window* theWindow) {
 TVEK_API TVEKWindowID TVEKCreateWindow(int left, int top, int right, int bottom, int visible,
                                        TVEKWindowDraw_f drawFunc, TVEKWindowKey_f keyFunc,
                                        TVEKWindowMouse_f mouseFunc, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     auto* w = new Window{};
     w->left = left;
     w->top = top;
@@ -239,6 +240,7 @@ TVEK_API TVEKWindowID TVEKCreateWindow(int left, int top, int right, int bottom,
 }
 
 TVEK_API TVEKWindowID TVEKCreateWindowEx(const TVEKWindowParams* params) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!params || (params->structSize != TVEK_WINDOW_PARAMS_CLASSIC &&
                     params->structSize != TVEK_WINDOW_PARAMS_GUI))
         return nullptr;
@@ -276,6 +278,7 @@ TVEK_API TVEKWindowID TVEKCreateWindowEx(const TVEKWindowParams* params) {
 }
 
 TVEK_API void TVEKDestroyWindow(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* w = FindWindow(window);
     if (!w) return;
     // The losing-focus callback may destroy w itself: pinned, it stays readable.
@@ -288,6 +291,7 @@ TVEK_API void TVEKDestroyWindow(TVEKWindowID window) {
 // ==== Windows: keyboard focus ========================================================
 
 TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* target = FindWindow(window);
     if (target == gFocusWindow) return;
     if (target && !TVEKIsPluginEnabled(target->owner)) return;
@@ -299,7 +303,7 @@ TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window) {
     Window* losing = gFocusWindow;
     gFocusWindow = target;
     if (losing && losing->keyFunc)
-        TVEKDispatch(losing->owner,
+        TVEKDispatch(losing->owner, TVEK_CALL_WINDOW,
                      [&] { losing->keyFunc(window, 0, 0, 0, losing->refcon, 1); });
     // The callback moved the focus on: that move has told the host.
     if (gFocusWindow != target) return;
@@ -307,6 +311,7 @@ TVEK_API void TVEKTakeKeyboardFocus(TVEKWindowID window) {
 }
 
 TVEK_API int TVEKHasKeyboardFocus(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return FindWindow(window) == gFocusWindow ? 1 : 0;
 }
 
@@ -314,6 +319,7 @@ TVEK_API int TVEKHasKeyboardFocus(TVEKWindowID window) {
 
 TVEK_API void TVEKGetWindowGeometry(TVEKWindowID window, int* outLeft, int* outTop, int* outRight,
                                     int* outBottom) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* w = FindWindow(window);
     if (!w) return;
     int lbrt[kHostRectValues] = {w->left, w->bottom, w->right, w->top};
@@ -328,6 +334,7 @@ TVEK_API void TVEKGetWindowGeometry(TVEKWindowID window, int* outLeft, int* outT
 }
 
 TVEK_API void TVEKSetWindowGeometry(TVEKWindowID window, int left, int top, int right, int bottom) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* w = FindWindow(window);
     if (!w) return;
     if (w->guiBacked) {
@@ -344,17 +351,20 @@ TVEK_API void TVEKSetWindowGeometry(TVEKWindowID window, int left, int top, int 
 // Classic windows are the library's alone: the host never hears of them,
 // so they are never popped out or in VR.
 TVEK_API int TVEKWindowIsPoppedOut(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(0);
     Window* w = FindWindow(window);
     return w && w->guiBacked ? gHooks->windowIsPoppedOut(window) : 0;
 }
 
 TVEK_API int TVEKWindowIsInVR(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(0);
     Window* w = FindWindow(window);
     return w && w->guiBacked ? gHooks->windowIsInVR(window) : 0;
 }
 
 TVEK_API void TVEKGetWindowGeometryOS(TVEKWindowID window, int* outLeft, int* outTop, int* outRight,
                                       int* outBottom) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!TVEKWindowIsPoppedOut(window)) return;
     int lbrt[kHostRectValues] = {0, 0, 0, 0};
     gHooks->getWindowGeometryOS(window, lbrt);
@@ -366,12 +376,14 @@ TVEK_API void TVEKGetWindowGeometryOS(TVEKWindowID window, int* outLeft, int* ou
 
 TVEK_API void TVEKSetWindowGeometryOS(TVEKWindowID window, int left, int top, int right,
                                       int bottom) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!TVEKWindowIsPoppedOut(window)) return;
     const int lbrt[kHostRectValues] = {left, bottom, right, top};
     gHooks->setWindowGeometryOS(window, lbrt);
 }
 
 TVEK_API void TVEKGetWindowGeometryVR(TVEKWindowID window, int* outWidth, int* outHeight) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!TVEKWindowIsInVR(window)) return;
     int width = 0, height = 0;
     gHooks->getWindowGeometryVR(window, &width, &height);
@@ -380,18 +392,21 @@ TVEK_API void TVEKGetWindowGeometryVR(TVEKWindowID window, int* outWidth, int* o
 }
 
 TVEK_API void TVEKSetWindowGeometryVR(TVEKWindowID window, int width, int height) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKWindowIsInVR(window)) gHooks->setWindowGeometryVR(window, width, height);
 }
 
 // ==== Windows: visibility, refcon, stacking ==========================================
 
 TVEK_API int TVEKGetWindowIsVisible(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(0);
     Window* w = FindWindow(window);
     if (!w) return 0;
     return w->guiBacked ? HostVisibility(w) : w->visible;
 }
 
 TVEK_API void TVEKSetWindowIsVisible(TVEKWindowID window, int visible) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* w = FindWindow(window);
     if (!w) return;
     // The losing-focus callback may destroy w: pinned, it stays readable.
@@ -409,15 +424,18 @@ TVEK_API void TVEKSetWindowIsVisible(TVEKWindowID window, int visible) {
 }
 
 TVEK_API void* TVEKGetWindowRefCon(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     Window* w = FindWindow(window);
     return w ? w->refcon : nullptr;
 }
 
 TVEK_API void TVEKSetWindowRefCon(TVEKWindowID window, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     if (Window* w = FindWindow(window)) w->refcon = refcon;
 }
 
 TVEK_API void TVEKBringWindowToFront(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY();
     Window* theWindow = FindWindow(window);
     if (!theWindow) return;
     TVEK_ASSERT(theWindow->visible);
@@ -428,6 +446,7 @@ TVEK_API void TVEKBringWindowToFront(TVEKWindowID window) {
 }
 
 TVEK_API int TVEKIsWindowInFront(TVEKWindowID window) {
+    TVEK_MAIN_THREAD_ONLY(0);
     Window* w = FindWindow(window);
     if (!w) return 0;
     if (w->guiBacked) return gHooks->isWindowInFront(window) ? 1 : 0;
@@ -445,25 +464,28 @@ int TVEKDisplayMouseClickHook(int x, int y, int status, int button, void* window
 
 // The one hook that changes an argument: the windows see a mouse status.
 TVEK_API int TVEKMouseClickHook(int x, int y, int isDown, int button, void* window) {
+    TVEK_MAIN_THREAD_ONLY(1);
     return TVEKDisplayMouseClickHook(x, y, isDown ? TVEK_MOUSE_DOWN : TVEK_MOUSE_UP, button,
                                      window);
 }
 
 TVEK_API int TVEKCursorHook(int x, int y, void* window) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_CURSOR_DEFAULT);
     for (Window* w : gWindows.LiveRecords()) {
         if (!should_deliver_mouse_hook(w, x, y, window) || !w->cursorFunc) continue;
         int cursor = TVEK_CURSOR_DEFAULT;
-        TVEKDispatch(w->owner, [&] { cursor = w->cursorFunc(HandleOf(w), x, y, w->refcon); });
+        TVEKDispatch(w->owner, TVEK_CALL_WINDOW, [&] { cursor = w->cursorFunc(HandleOf(w), x, y, w->refcon); });
         if (cursor) return cursor;
     }
     return TVEK_CURSOR_DEFAULT;
 }
 
 TVEK_API int TVEKScrollWheelHook(int x, int y, int wheel, int clicks, void* window) {
+    TVEK_MAIN_THREAD_ONLY(1);
     for (Window* w : gWindows.LiveRecords()) {
         if (!should_deliver_mouse_hook(w, x, y, window) || !w->wheelFunc) continue;
         int taken = 0;
-        TVEKDispatch(w->owner,
+        TVEKDispatch(w->owner, TVEK_CALL_WINDOW,
                      [&] { taken = w->wheelFunc(HandleOf(w), x, y, wheel, clicks, w->refcon); });
         if (taken) return 0;
     }
@@ -516,12 +538,13 @@ void TVEKDisplayDisablePostPluginDisableHook(int plugin) {
 void TVEKDisplayCleanupHook(int plugin) {
     TVEKDrawCallbackCleanup(plugin);
     TVEKKeySnifferCleanup(plugin);
-    for (Window* w : gWindows.LiveRecords()) {
-        if (w->owner != plugin) continue;
-        // The plugin is no longer enabled: no callback of it runs here.
-        if (w == gFocusWindow) TVEKTakeKeyboardFocus(nullptr);
-        DestroyWindowRecord(w);
-    }
+    if (gWindows.CountOwnedBy(plugin) != 0)
+        for (Window* w : gWindows.LiveRecords()) {
+            if (w->owner != plugin) continue;
+            // The plugin is no longer enabled: no callback of it runs here.
+            if (w == gFocusWindow) TVEKTakeKeyboardFocus(nullptr);
+            DestroyWindowRecord(w);
+        }
     TVEKHotKeyCleanup(plugin);
 }
 
@@ -541,8 +564,30 @@ bool TVEKHasWindowToDraw() {
 int TVEKDeliverKeyToFocus(char key, int flags, char virtualKey, const void* inFixedWindow) {
     Window* w = gFocusWindow;
     if (!w || (inFixedWindow && !IsTheWindow(w, inFixedWindow))) return 1;
-    const bool delivered = TVEKDispatch(w->owner, [&] {
+    const bool delivered = TVEKDispatch(w->owner, TVEK_CALL_WINDOW, [&] {
         if (w->keyFunc) w->keyFunc(HandleOf(w), key, flags, virtualKey, w->refcon, 0);
     });
     return delivered ? 0 : 1;
+}
+
+// ==== For host tools ==================================================================
+
+void TVEKWindowsCountRegistrations(int plugin, int* counts) {
+    counts[TVEK_REG_WINDOW] += gWindows.CountOwnedBy(plugin);
+}
+
+TVEK_API void TVEKDiagnosticsEnumerateWindows(TVEKDiagnosticsWindowEnumerator_f enumerator,
+                                              void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
+    if (!enumerator) return;
+    for (Window* w : gWindows.LiveRecords()) {
+        TVEKDiagnosticsWindow info{};
+        info.window = HandleOf(w);
+        info.owner = w->owner;
+        info.guiBacked = w->guiBacked;
+        info.visible = w->visible;
+        info.focused = w == gFocusWindow ? 1 : 0;
+        TVEKGetWindowGeometry(info.window, &info.left, &info.top, &info.right, &info.bottom);
+        enumerator(&info, refcon);
+    }
 }

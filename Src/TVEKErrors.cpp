@@ -2,6 +2,7 @@
 // misuse reports to a plugin's error callback, warnings and lines in the
 // host's log, and the host's assertion handler.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLog.h"
 #include "TVEKPluginTable.h"
@@ -35,9 +36,13 @@ constexpr const char* kIllegalFeature = "Illegal feature name passed to TVEKEnab
 
 }  // namespace
 
-TVEK_API int TVEKHasFeature(const char* feature) { return FindFeature(feature) >= 0 ? 1 : 0; }
+TVEK_API int TVEKHasFeature(const char* feature) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    return FindFeature(feature) >= 0 ? 1 : 0;
+}
 
 TVEK_API int TVEKIsFeatureEnabled(const char* feature) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const int number = FindFeature(feature);
     if (number < 0) {
         TVEKSendError(kIllegalFeature);
@@ -47,6 +52,7 @@ TVEK_API int TVEKIsFeatureEnabled(const char* feature) {
 }
 
 TVEK_API void TVEKEnableFeature(const char* feature, int enable) {
+    TVEK_MAIN_THREAD_ONLY();
     const int number = FindFeature(feature);
     if (number < 0) {
         TVEKSendError(kIllegalFeature);
@@ -56,7 +62,9 @@ TVEK_API void TVEKEnableFeature(const char* feature, int enable) {
 }
 
 TVEK_API void TVEKEnumerateFeatures(TVEKFeatureEnumerator_f enumerator, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!enumerator) return;
+    StDispatchCallback call(gDispatchedPlugin, TVEK_CALL_FEATURES);
     for (const char* name : kFeatureNames) enumerator(name, refcon);
 }
 
@@ -72,22 +80,34 @@ int TVEKNeedPathConvert() {
 // ---- Error reporting -------------------------------------------------------------------
 
 TVEK_API void TVEKSetErrorCallback(TVEKError_f callback) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKIsValidPlugin(gDispatchedPlugin)) gAllPlugins[gDispatchedPlugin].errorFunc = callback;
 }
 
+namespace {
+TVEKErrorFunc CurrentErrorCallback() {
+    return TVEKIsValidPlugin(gDispatchedPlugin) ? gAllPlugins[gDispatchedPlugin].errorFunc
+                                                : nullptr;
+}
+}  // namespace
+
 void TVEKSendError(const char* message) {
-    if (TVEKHasError()) gAllPlugins[gDispatchedPlugin].errorFunc(message);
+    if (gDiagnosticsListening) TVEKReportToTools(TVEK_REPORT_ERROR, message);
+    if (TVEKErrorFunc callback = CurrentErrorCallback()) {
+        StDispatchCallback call(gDispatchedPlugin, TVEK_CALL_ERROR);
+        callback(message);
+    }
 }
 
-int TVEKHasError() {
-    return TVEKIsValidPlugin(gDispatchedPlugin) && gAllPlugins[gDispatchedPlugin].errorFunc ? 1
-                                                                                            : 0;
-}
+// A host tool that listens hears of every report, so the checks made only
+// for a report are made for every plugin then.
+int TVEKHasError() { return gDiagnosticsListening || CurrentErrorCallback() ? 1 : 0; }
 
 void TVEKLogPluginWarning(const char* message) {
     const char* name =
         TVEKIsValidPlugin(gDispatchedPlugin) ? gAllPlugins[gDispatchedPlugin].name.c_str() : "unknown";
     TVEKLogf("[%s]: %s\n", name, message ? message : "");
+    if (gDiagnosticsListening) TVEKReportToTools(TVEK_REPORT_WARNING, message ? message : "");
 }
 
 // ---- The log ----------------------------------------------------------------------------
@@ -118,7 +138,7 @@ void TVEKLogf(const char* format, ...) {
 
 // ---- Consistency checks ----------------------------------------------------------------
 
-bool TVEKHasAssertHandler() { return gHooks && gHooks->assertionHandler; }
+bool gHostHasAssertHandler = false;
 
 void TVEKFailAssertion(const char* condition, const char* file, int line) {
     if (TVEKHasAssertHandler()) gHooks->assertionHandler(condition, file, line);

@@ -42,6 +42,23 @@ void TVEKSceneryCleanupHook(int plugin);
 // and drops its creation hooks.
 void TVEKMapCleanupHook(int plugin);
 
+// ---- What a plugin has registered, for host tools ---------------------------
+
+// Each adds the plugin's live registrations of its family's kinds
+// (TVEK_REG_..., TVEKDiagnostics.h) to counts.
+void TVEKProcessingCountRegistrations(int plugin, int* counts);
+void TVEKDrawingCountRegistrations(int plugin, int* counts);
+void TVEKKeysCountRegistrations(int plugin, int* counts);
+void TVEKWindowsCountRegistrations(int plugin, int* counts);
+void TVEKCommandCountRegistrations(int plugin, int* counts);
+void TVEKMenuCountRegistrations(int plugin, int* counts);
+void TVEKMapCountRegistrations(int plugin, int* counts);
+void TVEKDataRefsCountRegistrations(int plugin, int* counts);
+void TVEKSceneryCountRegistrations(int plugin, int* counts);
+void TVEKInstanceCountRegistrations(int plugin, int* counts);
+void TVEKPlaneCountRegistrations(int plugin, int* counts);
+void TVEKCameraCountRegistrations(int plugin, int* counts);
+
 // ---- Start-up --------------------------------------------------------------------
 
 // Creates the aircraft menu and then the plugins menu, both the host's.

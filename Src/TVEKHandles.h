@@ -32,6 +32,8 @@ enum class TVEKHandleKind : std::uint8_t {
     kMapLayer,
     kMapCreationHook,
     kFlightLoop,
+    kFlightLoopLate,
+    kFlightLoopUnserved,
     kCommandHandler,
     kHeldCommand,
     kSharedDataSubscriber,

@@ -3,9 +3,11 @@
 // defined by its family's source; the pure pass-throughs are generated in
 // TVEKPassThrough.S, the near ones are in TVEKPassThrough.cpp.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
+#include "TVEKLog.h"
 #include "TVEKPluginTable.h"
 #include "TVEKText.h"
 
@@ -51,6 +53,7 @@ std::bitset<kSlotCount> gMissingSlots;
 }  // namespace
 
 void TVEKReadHostTable(const TVEKHostHooks* hooks) {
+    gHostHasAssertHandler = hooks->assertionHandler != nullptr;
     gMissingSlots.reset();
     for (const NewerSlot& newer : kNewerSlots)
         if (hooks->version < newer.minVersion || hooks->size < newer.minSize)
@@ -67,6 +70,7 @@ TVEK_API int TVEKInitializePlugins(const char* systemPath, const TVEKHostHooks* 
                                    void* hostHandle) {
     gHooks = hooks;
     gSelf = hostHandle;
+    TVEKRememberMainThread();
     TVEKReadHostTable(hooks);
     std::strcpy(gDirSeparator, "/");
     TVEKInitMenus();
@@ -160,13 +164,14 @@ constexpr EventRow kEvents[] = {
 
 // Host notifications reach the plugins with the host as sender.
 void RelayToPlugins(int message, intptr_t value) {
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     TVEKSendMessageToPlugin(TVEK_NO_PLUGIN_ID, message, reinterpret_cast<void*>(value));
 }
 
 }  // namespace
 
 TVEK_API int TVEKEventHook(int event, intptr_t parameter, float time) {
+    TVEK_MAIN_THREAD_ONLY(1);
     // Unsigned, so that negative events are unknown ones.
     const auto index = static_cast<unsigned>(event);
     if (index >= std::size(kEvents)) return 1;

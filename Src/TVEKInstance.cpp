@@ -3,6 +3,7 @@
 // instance, so that the host hears about a plugin's instances when it is
 // disabled or enabled, and so that they go when it is unloaded.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHandles.h"
 #include "TVEKHostTable.h"
@@ -42,6 +43,7 @@ void TellHostAboutInstancesOf(int plugin, void (*slot)(void* hostInstance)) {
 }  // namespace
 
 TVEK_API TVEKInstanceRef TVEKCreateInstance(TVEKObjectRef object, const char** datarefs) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     auto instance = std::make_unique<tvek_instance_t>(
         tvek_instance_t{object, gDispatchedPlugin, nullptr, nullptr});
     instance->handle = s_instanceHandles.Issue(instance.get());
@@ -53,6 +55,7 @@ TVEK_API TVEKInstanceRef TVEKCreateInstance(TVEKObjectRef object, const char** d
 }
 
 TVEK_API void TVEKDestroyInstance(TVEKInstanceRef handle) {
+    TVEK_MAIN_THREAD_ONLY();
     const tvek_instance_t* record = FindInstance(handle);
     if (!record) return;
     const auto found = std::find_if(s_instances.begin(), s_instances.end(),
@@ -68,6 +71,7 @@ TVEK_API void TVEKDestroyInstance(TVEKInstanceRef handle) {
 
 TVEK_API void TVEKInstanceSetPosition(TVEKInstanceRef handle, const TVEKDrawInfo_t* position,
                                       const float* data) {
+    TVEK_MAIN_THREAD_ONLY();
     const tvek_instance_t* instance = FindInstance(handle);
     if (!instance) return;
     void* const hostInstance = instance->hostInstance;
@@ -91,4 +95,9 @@ void TVEKInstanceCleanupHook(int plugin) {
     for (const auto& instance : s_instances)
         if (instance->owner == plugin) owned.push_back(instance->handle);
     for (TVEKInstanceRef handle : owned) TVEKDestroyInstance(handle);
+}
+
+void TVEKInstanceCountRegistrations(int plugin, int* counts) {
+    for (const auto& instance : s_instances)
+        if (instance->owner == plugin) ++counts[TVEK_REG_INSTANCE];
 }

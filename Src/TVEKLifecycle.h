@@ -49,6 +49,9 @@ void TVEKReloadPluginsInternal();
 void TVEKSweepPluginsReleasedWhileRunning();
 // Whether the record is such a plugin's, kept until then.
 bool TVEKAwaitsSweep(int plugin);
+// Whether the one record that carries the signature is such a record: it
+// makes no plugin a duplicate.
+bool TVEKOnlyAGonePluginCarries(const std::string& signature);
 
 // ---- The user's aircraft plugins ----------------------------------------------
 

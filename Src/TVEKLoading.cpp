@@ -12,7 +12,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,9 +26,6 @@
 
 // ---- Closing libraries -----------------------------------------------------------
 
-int gOpenScopes = 0;
-bool gHasLibrariesToClose = false;
-
 namespace {
 std::vector<void*> gLibrariesToClose;
 }  // namespace
@@ -34,18 +33,18 @@ std::vector<void*> gLibrariesToClose;
 void TVEKUnloadDLL(void* handle) { dlclose(handle); }
 
 void TVEKUnloadDLLWhenUnused(void* handle) {
-    if (gOpenScopes == 0) {
+    if (gCallState.openScopes == 0) {
         TVEKUnloadDLL(handle);
         return;
     }
     gLibrariesToClose.push_back(handle);
-    gHasLibrariesToClose = true;
+    gCallState.librariesToClose = true;
 }
 
 void TVEKCloseDeferredLibraries() {
     // An exception on its way out may be of a type that one of them defines.
     if (std::uncaught_exceptions() > 0) return;
-    gHasLibrariesToClose = false;
+    gCallState.librariesToClose = false;
     std::vector<void*> closing;
     closing.swap(gLibrariesToClose);
     // While their code can still be called.
@@ -81,9 +80,9 @@ std::string StartText(const char* buffer) {
 }  // namespace
 
 void* TVEKLoadDLL(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return nullptr;
-    std::fclose(file);
+    // A file that is missing or unreadable is no library, and the log hears
+    // nothing of it from the loader; one call is enough to tell.
+    if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) return nullptr;
     void* handle = dlopen(path, RTLD_NOW);
     if (!handle) LogDlerror();
     return handle;
@@ -132,7 +131,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     fresh->enableFunc = enable;
     fresh->disableFunc = disable;
     fresh->receiveFunc = receive;
-    gAllPlugins.Append(std::move(fresh));
+    gAllPlugins.Append(std::move(fresh), false);
     if (isAircraftPlugin) gCurrentAircraftPluginIDS.push_back(id);
 
     char name[kStartBufferSize] = {};
@@ -140,7 +139,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     char description[kStartBufferSize] = {};
     int started;
     {
-        StDispatchCallback scope(id);
+        StDispatchCallback scope(id, TVEK_CALL_START);
         started = start(name, signature, description);
     }
     if (!started) {
@@ -152,15 +151,13 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     }
 
     // Plugins that its start caused to load count too, although they stand
-    // behind it in the table; a record kept only while its gone plugin's
-    // code returns does not.
+    // behind it in the table; its own record carries no signature yet, and
+    // a record kept only while its gone plugin's code returns does not count.
     const std::string startedSignature = StartText(signature);
-    for (int other = 0; other < TVEKPluginCount(); ++other) {
-        if (other == id || gAllPlugins[other].signature != startedSignature ||
-            TVEKAwaitsSweep(other))
-            continue;
+    if (gAllPlugins.HasSignature(startedSignature) &&
+        !TVEKOnlyAGonePluginCarries(startedSignature)) {
         {
-            StDispatchCallback scope(id, TVEKScopeCalls::kNoPluginCode);
+            StDispatchCallback scope(id, TVEK_CALL_NONE);
             TVEKRefusePlugin(id, true);
         }
         TVEKLogf("Warning: %s Signature: %s. (A version of this plugin is already loaded.)\n",
@@ -171,7 +168,7 @@ int LoadOnePlugin(const std::string& path, int logMissing, int isAircraftPlugin)
     PluginRecord& record = gAllPlugins[id];
     record.name = StartText(name);
     record.path = path;
-    record.signature = startedSignature;
+    gAllPlugins.SetSignature(id, startedSignature);
     record.description = StartText(description);
     record.stage = TVEKPluginStage::kLoaded;
     TVEKLogf("Loaded: %s (%s).\n\n", path.c_str(), startedSignature.c_str());
@@ -247,6 +244,13 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (wanted == "DIR") {
+            // The listing says what most entries are; links (followed) and
+            // file systems that do not say need a look at the entry itself.
+            if (entry->d_type == DT_DIR) {
+                names.push_back(name);
+                continue;
+            }
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
             const std::string full = std::string(folder) + "/" + name;
             struct stat status;
             if (stat(full.c_str(), &status) != 0) {
@@ -265,7 +269,7 @@ void TVEKFetchDirectoryContents(const char* folder, const char* pattern,
 void TVEKFindAndLoadPlugins(const char* systemPath) {
     // The host loads; whoever was current before (a plugin whose call made the
     // host reload) is current again afterwards.
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     TVEKAppendHostRecord();
 
     const std::string folder = std::string(systemPath) + "Resources/plugins";

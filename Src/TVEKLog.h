@@ -15,8 +15,10 @@ int TVEKHasError();
 void TVEKLogPluginWarning(const char* message);
 
 // Consistency checks go to the host's assertion handler and are not even
-// evaluated without one.
-bool TVEKHasAssertHandler();
+// evaluated without one. Whether the host has one is read once, with the
+// rest of its table (which stays unchanged from start-up on).
+extern bool gHostHasAssertHandler;
+inline bool TVEKHasAssertHandler() { return gHostHasAssertHandler; }
 void TVEKFailAssertion(const char* condition, const char* file, int line);
 
 // A consistency check: the condition is evaluated only when the host has an

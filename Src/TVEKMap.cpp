@@ -2,6 +2,7 @@
 // add them as the host creates its maps, and the map drawing calls that need
 // a layer.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKPluginTable.h"
@@ -21,7 +22,6 @@ struct TVEKMapLayerCallbackRecord : TVEKResource_t<TVEKMapLayerCallbackRecord> {
     TVEKMapDrawingCallback_f iconFunc;
     TVEKMapDrawingCallback_f labelFunc;
     void* refcon;
-    int owner;
     // Its will-be-deleted callback is running: the layer is not announced
     // again from inside it.
     bool announcing;
@@ -29,7 +29,6 @@ struct TVEKMapLayerCallbackRecord : TVEKResource_t<TVEKMapLayerCallbackRecord> {
 
 struct TVEKMapCreationCallbackRecord : TVEKResource_t<TVEKMapCreationCallbackRecord> {
     TVEKMapCreatedCallback_f callback;
-    int owner;
     void* refcon;
 };
 
@@ -75,25 +74,28 @@ void AnnounceDeletion(TVEKMapLayerCallbackRecord& layer) {
 // ---- Creation hooks ------------------------------------------------------------
 
 TVEK_API void TVEKRegisterMapCreationHook(TVEKMapCreatedCallback_f callback, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     gMapCreationCallbacks.Add(
-        new TVEKMapCreationCallbackRecord{{}, callback, gDispatchedPlugin, refcon});
+        new TVEKMapCreationCallbackRecord{{gDispatchedPlugin}, callback, refcon});
 }
 
 // The host has just created a map.
 TVEK_API void TVEKMapCreated(const char* mapIdentifier) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!IsExtensibleMap(mapIdentifier)) return;
     for (TVEKMapCreationCallbackRecord* hook : gMapCreationCallbacks.LiveRecords())
         if (hook->callback)
-            TVEKDispatch(hook->owner, [&] { hook->callback(mapIdentifier, hook->refcon); });
+            TVEKDispatch(hook->owner, TVEK_CALL_MAP, [&] { hook->callback(mapIdentifier, hook->refcon); });
 }
 
 // ---- Layers ----------------------------------------------------------------------
 
 TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     if (!params || params->structSize != kMapLayerParamsSize) return nullptr;
     auto* layer = new TVEKMapLayerCallbackRecord{
-        {}, params->willBeDeletedFunc, params->prepareCacheFunc, params->drawFunc,
-        params->iconFunc, params->labelFunc, params->refcon, gDispatchedPlugin, false};
+        {gDispatchedPlugin}, params->willBeDeletedFunc, params->prepareCacheFunc,
+        params->drawFunc, params->iconFunc, params->labelFunc, params->refcon, false};
     // Listed before the host hears of it, since the host may call the
     // layer's hooks while it makes the layer, and those may destroy it.
     const auto pin = gMapLayers.PinRecords();
@@ -106,6 +108,7 @@ TVEK_API TVEKMapLayerID TVEKCreateMapLayer(const TVEKMapLayerParams* params) {
 }
 
 TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer) return 0;
@@ -114,8 +117,9 @@ TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
     // lasts until the pin's walk ends.
     gMapLayers.Remove(layer);
     // The host hears of it with the owner current, too.
-    StDispatchCallback scope(layer->owner);
-    if (scope.enabled) AnnounceDeletion(*layer);
+    const bool told = TVEKCanDispatchTo(layer->owner);
+    StDispatchCallback scope(layer->owner, TVEK_CALL_MAP);
+    if (told) AnnounceDeletion(*layer);
     gHooks->destroyMapLayer(layer->handle());
     return 1;
 }
@@ -123,6 +127,7 @@ TVEK_API int TVEKDestroyMapLayer(TVEKMapLayerID handle) {
 // ---- The host's layer hooks -------------------------------------------------------
 
 TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
     for (TVEKMapLayerCallbackRecord* layer : gMapLayers.LiveRecords())
         if (layer->drawFunc || layer->iconFunc || layer->prepareCacheFunc) return 1;
     return 0;
@@ -131,6 +136,7 @@ TVEK_API int TVEKNeedsMapLayerDrawingHooks(void) {
 TVEK_API void TVEKDoMapLayerDrawingHook(void* handle, float* bounds, float zoom,
                                         float mapUnitsPerUserInterfaceUnit, int mapStyle,
                                         void* projection) {
+    TVEK_MAIN_THREAD_ONLY();
     const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer) return;
@@ -143,7 +149,7 @@ TVEK_API void TVEKDoMapLayerDrawingHook(void* handle, float* bounds, float zoom,
         if (layer->is_dead()) return;
         const TVEKMapDrawingCallback_f callback = layer->*member;
         if (!callback) continue;
-        TVEKDispatch(layer->owner, [&] {
+        TVEKDispatch(layer->owner, TVEK_CALL_MAP, [&] {
             callback(layer->handle(), bounds, zoom, mapUnitsPerUserInterfaceUnit, mapStyle,
                      projection, layer->refcon);
         });
@@ -151,10 +157,11 @@ TVEK_API void TVEKDoMapLayerDrawingHook(void* handle, float* bounds, float zoom,
 }
 
 TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* handle, float* bounds, void* projection) {
+    TVEK_MAIN_THREAD_ONLY();
     const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer || !layer->prepareCacheFunc) return;
-    TVEKDispatch(layer->owner, [&] {
+    TVEKDispatch(layer->owner, TVEK_CALL_MAP, [&] {
         layer->prepareCacheFunc(layer->handle(), bounds, projection, layer->refcon);
     });
 }
@@ -162,10 +169,11 @@ TVEK_API void TVEKDoMapLayerPrepareCacheHook(void* handle, float* bounds, void* 
 // The host deleted the layer on its side, usually with its map; the record
 // stays until the plugin destroys it or is unloaded.
 TVEK_API void TVEKMapLayerWillBeDeleted(void* handle) {
+    TVEK_MAIN_THREAD_ONLY();
     const auto pin = gMapLayers.PinRecords();
     TVEKMapLayerCallbackRecord* layer = LiveLayer(handle);
     if (!layer || !layer->willBeDeletedFunc) return;
-    TVEKDispatch(layer->owner, [layer] { AnnounceDeletion(*layer); });
+    TVEKDispatch(layer->owner, TVEK_CALL_MAP, [layer] { AnnounceDeletion(*layer); });
 }
 
 // ---- Drawing on a layer ------------------------------------------------------------
@@ -174,6 +182,7 @@ TVEK_API void TVEKDrawMapIconFromSheet(TVEKMapLayerID layer, const char* sheetPa
                                        int row, int columnCount, int rowCount, float x, float y,
                                        float heading, float size,
                                        TVEKMapOrientation orientation) {
+    TVEK_MAIN_THREAD_ONLY();
     if (LiveLayer(layer))
         gHooks->drawMapIconFromSheet(layer, sheetPath, column, row, columnCount, rowCount, x, y,
                                      heading, size, orientation);
@@ -181,6 +190,7 @@ TVEK_API void TVEKDrawMapIconFromSheet(TVEKMapLayerID layer, const char* sheetPa
 
 TVEK_API void TVEKDrawMapLabel(TVEKMapLayerID layer, const char* text, float x, float y,
                                TVEKMapOrientation orientation, float heading) {
+    TVEK_MAIN_THREAD_ONLY();
     if (LiveLayer(layer)) gHooks->drawMapLabel(layer, text, x, y, orientation, heading);
 }
 
@@ -194,6 +204,9 @@ void TVEKMapCleanupHook(int plugin) {
         gMapLayers.Remove(layer);
         gHooks->destroyMapLayer(layer->handle());
     }
-    gMapCreationCallbacks.RemoveIf(
-        [plugin](const TVEKMapCreationCallbackRecord& hook) { return hook.owner == plugin; });
+    gMapCreationCallbacks.RemoveOwnedBy(plugin);
+}
+
+void TVEKMapCountRegistrations(int plugin, int* counts) {
+    counts[TVEK_REG_MAP_LAYER] += gMapLayers.CountOwnedBy(plugin);
 }

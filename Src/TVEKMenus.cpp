@@ -3,6 +3,7 @@
 // check marks and enabled states. The host draws the menus; check marks and
 // enabled states live here and the host pulls them.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHandles.h"
 #include "TVEKHostTable.h"
@@ -133,7 +134,7 @@ const TVEKItemInfo_t* ItemAt(const TVEKMenuInfo_t& menu, int position) {
 // ---- The host's menus ----------------------------------------------------------
 
 void TVEKInitMenus() {
-    StDispatchCallback host(TVEK_PLUGIN_VELKOR);
+    StDispatchCallback host(TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE);
     gPluginMenu = nullptr;
     // While there is no plugins menu, a menu without parent is the host's own.
     gAircraftMenu = FindMenu(TVEKCreateMenu("<Aircraft>", nullptr, 0, nullptr, nullptr));
@@ -147,9 +148,13 @@ void TVEKShutdownMenus() {
     }
 }
 
-TVEK_API TVEKMenuID TVEKFindPluginsMenu(void) { return gPluginMenu ? gPluginMenu->handle : nullptr; }
+TVEK_API TVEKMenuID TVEKFindPluginsMenu(void) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
+    return gPluginMenu ? gPluginMenu->handle : nullptr;
+}
 
 TVEK_API TVEKMenuID TVEKFindAircraftMenu(void) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     const int me = gDispatchedPlugin;
     if (TVEKIsAcfPlugin(me)) return gAircraftMenu ? gAircraftMenu->handle : nullptr;
     auto& warned = s_wrist_slapped_non_acf_plugins;
@@ -159,6 +164,8 @@ TVEK_API TVEKMenuID TVEKFindAircraftMenu(void) {
     TVEKGetPluginInfo(me, name, nullptr, nullptr, nullptr);
     // The name is the plugin's text: it goes in as an argument, never as a format.
     TVEKLogf("Error: Non-aircraft plugin %s failed to access the aircraft menu.\n", name);
+    if (gDiagnosticsListening)
+        TVEKReportToTools(TVEK_REPORT_WARNING, "Non-aircraft plugin failed to access the aircraft menu.");
     return nullptr;
 }
 
@@ -166,6 +173,7 @@ TVEK_API TVEKMenuID TVEKFindAircraftMenu(void) {
 
 TVEK_API TVEKMenuID TVEKCreateMenu(const char* name, TVEKMenuID parentMenu, int parentItem,
                                    TVEKMenuHandler_f handler, void* menuRef) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     // A top-level plugin menu hangs off an item of the caller's, in the
     // plugins menu, that carries the menu's name.
     if (!parentMenu && gPluginMenu) {
@@ -196,6 +204,7 @@ TVEK_API TVEKMenuID TVEKCreateMenu(const char* name, TVEKMenuID parentMenu, int 
 }
 
 TVEK_API void TVEKDestroyMenu(TVEKMenuID handle) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKMenuInfo_t* menu = FindMenu(handle);
     if (!menu || menu->owner != gDispatchedPlugin || IsHostMenu(menu)) return;
     TVEKClearAllMenuItems(handle);
@@ -205,6 +214,7 @@ TVEK_API void TVEKDestroyMenu(TVEKMenuID handle) {
 }
 
 TVEK_API void TVEKClearAllMenuItems(TVEKMenuID handle) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKMenuInfo_t* menu = FindMenu(handle);
     if (!menu) return;
     if (menu->owner != gDispatchedPlugin && menu != gPluginMenu) return;
@@ -215,19 +225,23 @@ TVEK_API void TVEKClearAllMenuItems(TVEKMenuID handle) {
 
 
 TVEK_API int TVEKAppendMenuItem(TVEKMenuID menu, const char* itemName, void* itemRef) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return AppendItem(menu, itemName, itemRef, false, nullptr);
 }
 
 TVEK_API int TVEKAppendMenuItemWithCommand(TVEKMenuID menu, const char* itemName,
                                            TVEKCommandRef command) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return AppendItem(menu, itemName, nullptr, true, command);
 }
 
 TVEK_API void TVEKAppendMenuSeparator(TVEKMenuID menu) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKAppendMenuItem(menu, kSeparatorName, nullptr);
 }
 
 TVEK_API void TVEKSetMenuItemName(TVEKMenuID menu, int index, const char* itemName) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKMenuInfo_t* found = nullptr;
     int position = kNoPosition;
     if (FindOwnItem(menu, index, "TVEKSetMenuItemName", &found, &position))
@@ -235,21 +249,25 @@ TVEK_API void TVEKSetMenuItemName(TVEKMenuID menu, int index, const char* itemNa
 }
 
 TVEK_API void TVEKCheckMenuItem(TVEKMenuID menu, int index, TVEKMenuCheck check) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKItemInfo_t* item = FindOwnItem(menu, index, "TVEKCheckMenuItem"))
         item->checkState = check;
 }
 
 TVEK_API void TVEKCheckMenuItemState(TVEKMenuID menu, int index, TVEKMenuCheck* outCheck) {
+    TVEK_MAIN_THREAD_ONLY();
     if (const TVEKItemInfo_t* item = FindOwnItem(menu, index, "TVEKCheckMenuItemState"))
         if (outCheck) *outCheck = item->checkState;
 }
 
 TVEK_API void TVEKEnableMenuItem(TVEKMenuID menu, int index, int enabled) {
+    TVEK_MAIN_THREAD_ONLY();
     if (TVEKItemInfo_t* item = FindOwnItem(menu, index, "TVEKEnableMenuItem"))
         item->enabled = enabled;
 }
 
 TVEK_API void TVEKRemoveMenuItem(TVEKMenuID menu, int index) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKMenuInfo_t* found = nullptr;
     int position = kNoPosition;
     if (!FindOwnItem(menu, index, "TVEKRemoveMenuItem", &found, &position)) return;
@@ -260,6 +278,7 @@ TVEK_API void TVEKRemoveMenuItem(TVEKMenuID menu, int index) {
 // ---- The host's questions ------------------------------------------------------------
 
 TVEK_API int TVEKMenuHook(int hostItem) {
+    TVEK_MAIN_THREAD_ONLY(1);
     for (const TVEKMenuInfo_t* menu : gMenus) {
         for (const TVEKItemInfo_t& item : menu->items) {
             if (item.hostItem != hostItem) continue;
@@ -269,7 +288,7 @@ TVEK_API int TVEKMenuHook(int hostItem) {
             const TVEKMenuHandler_f handler = menu->handler;
             void* const menuRef = menu->menuRef;
             void* const itemRef = item.itemRef;
-            TVEKDispatch(menu->owner, [=] { handler(menuRef, itemRef); });
+            TVEKDispatch(menu->owner, TVEK_CALL_MENU, [=] { handler(menuRef, itemRef); });
             return 0;
         }
     }
@@ -277,6 +296,7 @@ TVEK_API int TVEKMenuHook(int hostItem) {
 }
 
 TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark) {
+    TVEK_MAIN_THREAD_ONLY(1);
     for (const TVEKMenuInfo_t* menu : gMenus) {
         if (menu->hostMenu != hostMenu) continue;
         const TVEKItemInfo_t* item = ItemAt(*menu, position);
@@ -295,6 +315,7 @@ TVEK_API int TVEKCheckMenuHook(void* hostMenu, int position, int* checkMark) {
 }
 
 TVEK_API int TVEKMenuItemEnabled(void* hostMenu, int position) {
+    TVEK_MAIN_THREAD_ONLY(1);
     const auto found = std::find_if(gMenus.begin(), gMenus.end(), [hostMenu](const auto* menu) {
         return menu->hostMenu == hostMenu;
     });
@@ -323,4 +344,9 @@ void TVEKMenuCleanupHook(int plugin) {
     }
     if (gPluginMenu) RemoveItemsOf(*gPluginMenu, plugin);
     if (gAircraftMenu) RemoveItemsOf(*gAircraftMenu, plugin);
+}
+
+void TVEKMenuCountRegistrations(int plugin, int* counts) {
+    for (const TVEKMenuInfo_t* menu : gMenus)
+        if (menu->owner == plugin && !IsHostMenu(menu)) ++counts[TVEK_REG_MENU];
 }

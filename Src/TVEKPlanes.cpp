@@ -3,6 +3,7 @@
 // questions about them. Beside them stand the operations on the user's
 // aircraft and the queries that serve every plugin.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLog.h"
@@ -37,7 +38,6 @@ constexpr int kHostDoesNotPilot = 1;
 struct TVEKPlaneRequest : TVEKResource_t<TVEKPlaneRequest> {
     TVEKPlanesAvailable_f callback;
     void* refcon;
-    int plugin;
 };
 
 int gOwner = kNoOwner;
@@ -89,7 +89,7 @@ void SetHostPiloting(int plane, int value) {
 // Releases as the owner itself would, so that its waiting plugins hear of it.
 void ReleaseHeldBy(int plugin) {
     if (!IsOwner(plugin)) return;
-    StDispatchCallback scope(plugin, TVEKScopeCalls::kNoPluginCode);
+    StDispatchCallback scope(plugin, TVEK_CALL_NONE);
     TVEKReleasePlanes();
 }
 
@@ -99,10 +99,11 @@ void ReleaseHeldBy(int plugin) {
 
 TVEK_API int TVEKAcquirePlanes(const char** aircraft, TVEKPlanesAvailable_f callback,
                                void* refcon) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const int caller = TVEKGetDispatchedPlugin();
     if (IsOwner(caller)) return 1;
     if (gOwner != kNoOwner) {
-        if (callback) gQueue.AddAtBack(new TVEKPlaneRequest{{}, callback, refcon, caller});
+        if (callback) gQueue.AddAtBack(new TVEKPlaneRequest{{caller}, callback, refcon});
         return 0;
     }
     // No plugin, no owner: an id outside the table would read as "free".
@@ -117,6 +118,7 @@ TVEK_API int TVEKAcquirePlanes(const char** aircraft, TVEKPlanesAvailable_f call
 }
 
 TVEK_API void TVEKReleasePlanes(void) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!CallerOwns()) return;
     gPlaneLimit = kNoLimit;
     gOwner = kNoOwner;
@@ -131,17 +133,19 @@ TVEK_API void TVEKReleasePlanes(void) {
     // requests wait for the next release.
     for (TVEKPlaneRequest* request : gQueue.LiveRecords()) {
         gQueue.Remove(request);
-        TVEKDispatch(request->plugin, [request] { request->callback(request->refcon); });
+        TVEKDispatch(request->owner, TVEK_CALL_PLANES, [request] { request->callback(request->refcon); });
     }
 }
 
 // ---- What the owner decides ----------------------------------------------------------
 
 TVEK_API void TVEKSetActiveAircraftCount(int count) {
+    TVEK_MAIN_THREAD_ONLY();
     if (CallerOwns()) gPlaneLimit = count;
 }
 
 TVEK_API void TVEKSetAircraftModel(int index, const char* aircraftPath) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!CallerOwns()) return;
     if (index < 0) {
         TVEKSendError("Negative plane index passed to TVEKSetAircraftModel.");
@@ -160,21 +164,27 @@ TVEK_API void TVEKSetAircraftModel(int index, const char* aircraftPath) {
 
 TVEK_API void TVEKDrawAircraft(int index, float x, float y, float z, float pitch, float roll,
                                float heading, int fullDraw, void* drawState) {
+    TVEK_MAIN_THREAD_ONLY();
     if (CallerOwns())
         gHooks->drawAircraft(index, x, y, z, pitch, roll, heading, fullDraw, drawState);
 }
 
 TVEK_API void TVEKReinitUsersPlane(void) {
+    TVEK_MAIN_THREAD_ONLY();
     if (CallerOwns() && TVEKHostReaches(TVEK_SLOT(reinitUsersPlane)))
         gHooks->reinitUsersPlane(kReinitFirst, kReinitSecond);
 }
 
 // ---- For every plugin ------------------------------------------------------------------
 
-TVEK_API void TVEKDisableAIForPlane(int index) { SetHostPiloting(index, kHostDoesNotPilot); }
+TVEK_API void TVEKDisableAIForPlane(int index) {
+    TVEK_MAIN_THREAD_ONLY();
+    SetHostPiloting(index, kHostDoesNotPilot);
+}
 
 TVEK_API void TVEKCountAircraft(int* outTotalAircraft, int* outActiveAircraft,
                                 TVEKPluginID* outController) {
+    TVEK_MAIN_THREAD_ONLY();
     const int total = gHooks->countAircraft();
     const int active = gPlaneLimit == kNoLimit ? total : std::min(total, gPlaneLimit);
     if (outTotalAircraft) *outTotalAircraft = total;
@@ -183,6 +193,7 @@ TVEK_API void TVEKCountAircraft(int* outTotalAircraft, int* outActiveAircraft,
 }
 
 TVEK_API void TVEKGetNthAircraftModel(int index, char* outFileName, char* outPath) {
+    TVEK_MAIN_THREAD_ONLY();
     // The host writes into the library's buffers, not the plugin's, so that
     // neither a null buffer nor a long text of the host reaches the plugin's
     // memory: both texts are handed over cut to 511 bytes and a NUL.
@@ -198,6 +209,7 @@ TVEK_API void TVEKGetNthAircraftModel(int index, char* outFileName, char* outPat
 }
 
 TVEK_API void TVEKSetUsersAircraft(const char* aircraftPath) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!aircraftPath) {
         TVEKSendError("Null aircraft path passed to TVEKSetUsersAircraft.");
         return;
@@ -211,6 +223,7 @@ TVEK_API void TVEKSetUsersAircraft(const char* aircraftPath) {
 // ---- The host's questions --------------------------------------------------------------
 
 TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char*, char* path) {
+    TVEK_MAIN_THREAD_ONLY();
     // Plane 0 and negative planes are never served from the requests.
     if (gOwner == kNoOwner || gIsSelfLoading || plane <= kUserPlane || !path) return;
     const auto found = gRequestedPlanes.find(plane);
@@ -219,6 +232,7 @@ TVEK_API void TVEKUpdatePlaneNameAndPath(int plane, char*, char* path) {
 }
 
 TVEK_API int TVEKGetNumberPlanesToHandle(int aircraftCount, int flag) {
+    TVEK_MAIN_THREAD_ONLY(aircraftCount);
     gPlaneMax = aircraftCount;
     CheckFreeMeansNothingRequested();
     if (flag || gIsSelfLoading || gOwner == kNoOwner || gPlaneLimit == kNoLimit)
@@ -233,6 +247,10 @@ void TVEKPlaneDisableHook(int plugin) { ReleaseHeldBy(plugin); }
 void TVEKPlaneCleanupHook(int plugin) {
     // Its callbacks live in a library about to close, and its id may later
     // name another plugin.
-    gQueue.RemoveIf([plugin](const TVEKPlaneRequest& request) { return request.plugin == plugin; });
+    gQueue.RemoveOwnedBy(plugin);
     ReleaseHeldBy(plugin);
+}
+
+void TVEKPlaneCountRegistrations(int plugin, int* counts) {
+    if (IsOwner(plugin)) ++counts[TVEK_REG_PLANES];
 }

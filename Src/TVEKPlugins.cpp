@@ -3,6 +3,7 @@
 // user's aircraft group), the delivery lists that hang off each record, and
 // messages between plugins.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
@@ -13,11 +14,13 @@
 #include <TVEK/TVEKPlugin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 
 TVEKPluginTable gAllPlugins;
-int gDispatchedPlugin = 0;
+TVEKCallState gCallState = {TVEK_PLUGIN_VELKOR, TVEK_CALL_NONE, 0, false};
+const TVEKOpenScope* gInnermostScope = nullptr;
 std::vector<int> gCurrentAircraftPluginIDS;
 bool gScheduleReload = false;
 TVEKDeliveryHead orphaned;
@@ -103,6 +106,26 @@ std::vector<ReleasedWhileRunning> gReleasedWhileRunning;
 bool RemoveLastRecordIfReleased();
 
 }  // namespace
+
+bool TVEKIsRunning(int plugin) {
+    // A scope of kind TVEK_CALL_NONE only acts on the plugin's behalf.
+    const auto runs = [plugin](std::uint64_t state) {
+        int call[2];  // plugin and kind, as TVEKCallState begins
+        std::memcpy(call, &state, sizeof call);
+        return call[0] == plugin && call[1] != TVEK_CALL_NONE;
+    };
+    if (runs(TVEKSaveCall())) return true;
+    for (const TVEKOpenScope* scope = gInnermostScope; scope; scope = scope->outer)
+        if (runs(scope->saved)) return true;
+    return false;
+}
+
+bool TVEKOnlyAGonePluginCarries(const std::string& signature) {
+    return std::any_of(gReleasedWhileRunning.begin(), gReleasedWhileRunning.end(),
+                       [&](const ReleasedWhileRunning& r) {
+                           return TVEKAwaitsSweep(r.id) && gAllPlugins[r.id].signature == signature;
+                       });
+}
 
 bool TVEKAwaitsSweep(int plugin) {
     return TVEKIsValidPlugin(plugin) &&
@@ -197,7 +220,7 @@ void TVEKSendDelivery(TVEKDelivery* delivery) {
         return;
     }
     const int plugin = delivery->plugin;
-    if (!TVEKDispatch(plugin, [delivery] { delivery->DeliverToPlugin(false); }))
+    if (!TVEKDispatch(plugin, TVEK_CALL_OBJECT_LOADED, [delivery] { delivery->DeliverToPlugin(false); }))
         delivery->LinkAfter(&gAllPlugins[plugin].deferred);
 }
 
@@ -211,10 +234,28 @@ std::uint64_t gNewestGeneration = 0;
 
 }  // namespace
 
-PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record) {
+PluginRecord& TVEKPluginTable::Append(std::unique_ptr<PluginRecord> record, bool enabled) {
     record->generation = ++gNewestGeneration;
+    ++signatures_[record->signature];
+    if (records_.empty())
+        enabled_[0] = enabled ? 1 : 0;
+    else
+        enabled_.push_back(enabled ? 1 : 0);
+    SeeEnabled();
     records_.push_back(std::move(record));
     return *records_.back();
+}
+
+void TVEKPluginTable::SetSignature(int id, const std::string& signature) {
+    PluginRecord& record = *records_[static_cast<std::size_t>(id)];
+    ForgetSignature(record.signature);
+    record.signature = signature;
+    ++signatures_[signature];
+}
+
+void TVEKPluginTable::ForgetSignature(const std::string& signature) {
+    const auto found = signatures_.find(signature);
+    if (found != signatures_.end() && --found->second == 0) signatures_.erase(found);
 }
 
 std::uint64_t TVEKNewestGeneration() { return gNewestGeneration; }
@@ -227,18 +268,27 @@ void TVEKAppendHostRecord() {
     host->path = "brendal.velkor.velkor";
     host->description = "Velkor flight simulator";
     host->receiveFunc = gHooks->receiveMessage;
-    host->enabled = true;
     host->stage = TVEKPluginStage::kLoaded;
-    gAllPlugins.Append(std::move(host));
+    gAllPlugins.Append(std::move(host), true);
 }
 
-TVEK_API TVEKPluginID TVEKGetMyID(void) { return gDispatchedPlugin; }
+TVEK_API TVEKPluginID TVEKGetMyID(void) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
+    return gDispatchedPlugin;
+}
 
-TVEK_API int TVEKCountPlugins(void) { return TVEKPluginCount(); }
+TVEK_API int TVEKCountPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    return TVEKPluginCount();
+}
 
-TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) { return index; }
+TVEK_API TVEKPluginID TVEKGetNthPlugin(int index) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
+    return index;
+}
 
 TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
     if (!path) return -1;
     std::string wanted = path;
     if (TVEKNeedPathConvert()) TVEKOldToUTF8(wanted);
@@ -248,6 +298,7 @@ TVEK_API TVEKPluginID TVEKFindPluginByPath(const char* path) {
 }
 
 TVEK_API TVEKPluginID TVEKFindPluginBySignature(const char* signature) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_NO_PLUGIN_ID);
     if (!signature) return -1;
     for (int id = 0; id < TVEKPluginCount(); ++id)
         if (gAllPlugins[id].signature == signature) return id;
@@ -256,6 +307,7 @@ TVEK_API TVEKPluginID TVEKFindPluginBySignature(const char* signature) {
 
 TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFilePath,
                                 char* outSignature, char* outDescription) {
+    TVEK_MAIN_THREAD_ONLY();
     if (!TVEKIsValidPlugin(plugin)) return;
     const PluginRecord& record = gAllPlugins[plugin];
     constexpr int kInfoSize = 256;
@@ -270,10 +322,12 @@ TVEK_API void TVEKGetPluginInfo(TVEKPluginID plugin, char* outName, char* outFil
 }
 
 TVEK_API int TVEKIsPluginEnabled(TVEKPluginID plugin) {
-    return TVEKIsValidPlugin(plugin) && gAllPlugins[plugin].enabled ? 1 : 0;
+    TVEK_MAIN_THREAD_ONLY(0);
+    return gAllPlugins.Enabled(plugin) ? 1 : 0;
 }
 
 TVEK_API const char* TVEKDebugGetCurrentPluginName(void) {
+    TVEK_MAIN_THREAD_ONLY("[NO_PLUGIN_ID]");
     const int id = gDispatchedPlugin;
     if (id == TVEK_NO_PLUGIN_ID) return "[NO_PLUGIN_ID]";
     if (id == TVEK_PLUGIN_VELKOR) return "[TVEK_PLUGIN_VELKOR]";
@@ -301,7 +355,7 @@ bool ReleasePlugin(int plugin, bool callStop) {
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     // A started plugin unloaded from inside a call into its code: that code
     // goes on when the call returns.
-    const bool whileItRuns = StDispatchCallback::IsOpenFor(plugin) &&
+    const bool whileItRuns = TVEKIsRunning(plugin) &&
                              gAllPlugins[plugin].stage == TVEKPluginStage::kLoaded;
     gAllPlugins[plugin].stage = TVEKPluginStage::kUnloading;
     OrphanPendingDeliveries(self);
@@ -309,13 +363,15 @@ bool ReleasePlugin(int plugin, bool callStop) {
     if (!self.Alive()) return false;
     if (TVEKStopFunc stop = gAllPlugins[plugin].stopFunc; stop && callStop) {
         {
-            StDispatchCallback scope(plugin);
+            StDispatchCallback scope(plugin, TVEK_CALL_STOP);
             stop();
         }
         // What the stop entry point asked for has nobody left to receive it.
         OrphanPendingDeliveries(self);
         CancelDeferredDeliveries(self);
     }
+    if (!self.Alive()) return false;
+    TVEKNoteLeftovers(plugin);
     if (!RunHooks(self, kCleanupHooks)) return false;
     PluginRecord& record = gAllPlugins[plugin];
     if (record.module) TVEKUnloadDLLWhenUnused(record.module);
@@ -354,33 +410,34 @@ void TVEKRefusePlugin(int plugin, bool callStop) {
 // ---- Lifecycle ---------------------------------------------------------------------
 
 TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
+    TVEK_MAIN_THREAD_ONLY(0);
     if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
     // Not while it starts or goes, nor once its library is closed, nor while
     // the whole table is going.
     if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded || gTearingDown) return 0;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
-    if (!gAllPlugins[plugin].enabled) {
+    if (!gAllPlugins.Enabled(plugin)) {
         if (!RunHooks(self, kEnableHooks)) return 0;
         if (TVEKEnableFunc enable = gAllPlugins[plugin].enableFunc) {
             int result;
             {
-                StDispatchCallback scope(plugin);
+                StDispatchCallback scope(plugin, TVEK_CALL_ENABLE);
                 // It counts as enabled while its enable entry point runs.
-                gAllPlugins[plugin].enabled = true;
+                gAllPlugins.SetEnabled(plugin, true);
                 result = enable();
             }
             if (!self.Alive()) return 0;
-            gAllPlugins[plugin].enabled = result != 0;
+            gAllPlugins.SetEnabled(plugin, result != 0);
             if (!result) {
                 RunHooks(self, kEnabledStateHooks, 0);
                 return 0;
             }
         } else {
-            gAllPlugins[plugin].enabled = true;
+            gAllPlugins.SetEnabled(plugin, true);
         }
     }
     {
-        StDispatchCallback scope(plugin);
+        StDispatchCallback scope(plugin, TVEK_CALL_OBJECT_LOADED);
         // Until it is disabled or goes: what is left waits for its next enable.
         while (self.Enabled()) {
             TVEKDelivery* d = gAllPlugins[plugin].deferred.PopFront();
@@ -389,26 +446,30 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
         }
     }
     if (!self.Alive()) return 0;
-    const int enabled = gAllPlugins[plugin].enabled ? 1 : 0;
+    const int enabled = gAllPlugins.Enabled(plugin) ? 1 : 0;
     RunHooks(self, kEnabledStateHooks, enabled);
     return enabled;
 }
 
 TVEK_API void TVEKDisablePlugin(TVEKPluginID plugin) {
-    if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins[plugin].enabled) return;
+    TVEK_MAIN_THREAD_ONLY();
+    if (plugin < 1 || plugin >= TVEKPluginCount() || !gAllPlugins.Enabled(plugin)) return;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!RunHooks(self, kDisableHooks)) return;
     // A disable nested in one of the hooks has done the rest already.
-    if (!gAllPlugins[plugin].enabled) return;
-    gAllPlugins[plugin].enabled = false;
+    if (!gAllPlugins.Enabled(plugin)) return;
+    gAllPlugins.SetEnabled(plugin, false);
     if (TVEKDisableFunc disable = gAllPlugins[plugin].disableFunc) {
-        StDispatchCallback scope(plugin);
+        StDispatchCallback scope(plugin, TVEK_CALL_DISABLE);
         disable();
     }
     RunHooks(self, kPostDisableHooks);
 }
 
-TVEK_API void TVEKReloadPlugins(void) { gScheduleReload = true; }
+TVEK_API void TVEKReloadPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY();
+    gScheduleReload = true;
+}
 
 void TVEKEnableAllPlugins() {
     for (int id = 0; id < TVEKPluginCount(); ++id) TVEKEnablePlugin(id);
@@ -463,6 +524,7 @@ void TVEKUnloadAcfPlugin() {
 }
 
 TVEK_API void TVEKShutdownPlugins(void) {
+    TVEK_MAIN_THREAD_ONLY();
     gTearingDown = true;
     TVEKDisableAllPlugins();
     TVEKUnloadPlugins();
@@ -497,6 +559,7 @@ void TVEKReloadPluginsInternal() {
 // ---- Messages ------------------------------------------------------------------------
 
 TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* param) {
+    TVEK_MAIN_THREAD_ONLY();
     const int sender = gDispatchedPlugin;
     int first = plugin;
     int last = plugin;
@@ -510,11 +573,13 @@ TVEK_API void TVEKSendMessageToPlugin(TVEKPluginID plugin, int message, void* pa
     // a record filled after the call began (a plugin loaded meanwhile, maybe
     // under an id that was in range) is no target.
     const std::uint64_t newest = TVEKNewestGeneration();
+    StDispatchRun run(TVEK_CALL_MESSAGE);
     for (int target = first; target <= last; ++target) {
         if (!TVEKIsValidPlugin(target)) break;
-        if (gAllPlugins[target].generation > newest) continue;
-        TVEKReceiveFunc receive = gAllPlugins[target].receiveFunc;
-        if (receive) TVEKDispatch(target, [&] { receive(sender, message, param); });
+        const PluginRecord& record = gAllPlugins[target];
+        if (record.generation > newest) continue;
+        if (TVEKReceiveFunc receive = record.receiveFunc)
+            run.Dispatch(target, [&] { receive(sender, message, param); });
     }
 }
 

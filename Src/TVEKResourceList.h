@@ -47,6 +47,7 @@
 
 #include <cstddef>  // NULL, in the checks' texts
 #include <cstdint>
+#include <vector>
 
 enum class TVEKWalkSees { kAdditions, kExistingOnly };
 
@@ -63,6 +64,11 @@ class TVEKResourceList;
 template <typename T>
 class TVEKResource_t {
 public:
+    TVEKResource_t(int ownerId = -1) : owner(ownerId) {}
+
+    // The plugin the record belongs to: the one current when it was made.
+    int owner;
+
     T* get_next() const { return next; }
     T* get_prev() const { return prev; }
     bool is_dead() const { return dead; }
@@ -78,6 +84,8 @@ private:
     bool dead = false;       // removed during a walk and still linked
     T* prev = nullptr;       // toward the head
     T* next_dead = nullptr;  // the list's chain of dead records
+    T* owner_next = nullptr;  // the chain of the same owner's records
+    T* owner_prev = nullptr;
     void* handle_ = nullptr;
     std::uint64_t serial = 0;  // order of addition, for kExistingOnly walks
 };
@@ -189,6 +197,7 @@ public:
     // Frees r now, or, during a walk, marks it dead for the outermost end.
     void Remove(T* r) {
         Validate();
+        if (!r->dead) --OwnerOf(r->owner).live;
         if (in_iterate == 0) {
             Unlink(r);
             Free(r);
@@ -217,6 +226,37 @@ public:
     void RemoveIf(const Match& match) {
         for (T* r : LiveRecords())
             if (match(*r)) Remove(r);
+    }
+
+    // Whether a live record matches, for a question that calls no plugin or
+    // host code: no walk is begun for it.
+    template <typename Match>
+    bool AnyLive(const Match& match) const {
+        for (const T* r = head_; r; r = r->next)
+            if (!r->dead && match(*r)) return true;
+        return false;
+    }
+
+    // How many live records match.
+    template <typename Match>
+    int CountIf(const Match& match) {
+        int count = 0;
+        for (T* r : LiveRecords())
+            if (match(*r)) ++count;
+        return count;
+    }
+
+    // The live records of one owner: counted and chained as they come and
+    // go, so that a plugin's cleanup costs what the plugin has, whatever the
+    // others have.
+    int CountOwnedBy(int owner) const { return OwnerOf(owner).live; }
+    void RemoveOwnedBy(int owner) {
+        // Removal frees at once outside a walk: the next is read first.
+        T* next = nullptr;
+        for (T* r = OwnerOf(owner).first; r; r = next) {
+            next = r->owner_next;
+            if (!r->dead) Remove(r);
+        }
     }
 
     // Relinks a live record at the head.
@@ -262,8 +302,32 @@ private:
         r->dead = false;
         r->next_dead = nullptr;
         LinkBefore(r, before);
+        Owned& owned = OwnerOf(r->owner);
+        ++owned.live;
+        r->owner_prev = nullptr;
+        r->owner_next = owned.first;
+        if (owned.first) owned.first->owner_prev = r;
+        owned.first = r;
         Validate();
         return handle;
+    }
+
+    // An owner's records: how many are live, and the chain of all of them.
+    struct Owned {
+        int live = 0;
+        T* first = nullptr;
+    };
+    Owned& OwnerOf(int owner) {
+        if (owner < 0) return ownedByNobody_;
+        const auto at = static_cast<std::size_t>(owner);
+        if (at >= owned_.size()) owned_.resize(at + 1);
+        return owned_[at];
+    }
+    const Owned& OwnerOf(int owner) const {
+        static const Owned kNothing;
+        if (owner < 0) return ownedByNobody_;
+        const auto at = static_cast<std::size_t>(owner);
+        return at < owned_.size() ? owned_[at] : kNothing;
     }
 
     void LinkAtHead(T* r) { LinkBefore(r, head_); }
@@ -289,6 +353,12 @@ private:
         r->prev = nullptr;
     }
     void Free(T* r) {
+        Owned& owned = OwnerOf(r->owner);
+        if (r->owner_prev)
+            r->owner_prev->owner_next = r->owner_next;
+        else
+            owned.first = r->owner_next;
+        if (r->owner_next) r->owner_next->owner_prev = r->owner_prev;
         handles_.Retire(r->handle_);
         delete r;
     }
@@ -300,10 +370,11 @@ private:
     void EndIterate() {
         TVEK_LIST_CHECK(in_iterate > 0);
         in_iterate = in_iterate > 0 ? in_iterate - 1 : 0;
-        if (has_dead && in_iterate == 0) FreeDead();
+        if (has_dead && in_iterate == 0) [[unlikely]]
+            FreeDead();
     }
 
-    void FreeDead() {
+    [[gnu::noinline]] void FreeDead() {
         Validate();
         while (T* d = dead_list) {
             dead_list = d->next_dead;
@@ -332,6 +403,8 @@ private:
     bool has_dead = false;   // dead records wait for the outermost end
     std::uint64_t nextSerial_ = 0;
     TVEKHandleRegistry<T, Kind> handles_;
+    std::vector<Owned> owned_;  // by owner id
+    Owned ownedByNobody_;       // ids below 0
 };
 
 #undef TVEK_LIST_CHECK

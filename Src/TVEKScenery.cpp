@@ -1,6 +1,7 @@
 // Scenery: terrain probes bound to the host's probes, and the objects that
 // plugins load (at once or in the background), draw and unload.
 
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKDeliveries.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHandles.h"
@@ -53,6 +54,7 @@ int BindHostProbe() {
 }  // namespace
 
 TVEK_API TVEKProbeRef TVEKCreateProbe(TVEKProbeType type) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     auto probe = std::make_unique<TVEKProbe_t>();
     probe->owner = gDispatchedPlugin;
     probe->type = type;
@@ -64,6 +66,7 @@ TVEK_API TVEKProbeRef TVEKCreateProbe(TVEKProbeType type) {
 }
 
 TVEK_API void TVEKDestroyProbe(TVEKProbeRef handle) {
+    TVEK_MAIN_THREAD_ONLY();
     TVEKProbe_t* probe = FindProbe(handle);
     if (!probe) return;
     gFreeProbes.insert(probe->hostProbe);
@@ -73,6 +76,7 @@ TVEK_API void TVEKDestroyProbe(TVEKProbeRef handle) {
 
 TVEK_API TVEKProbeResult TVEKProbeTerrainXYZ(TVEKProbeRef handle, float x, float y, float z,
                                              TVEKProbeInfo_t* info) {
+    TVEK_MAIN_THREAD_ONLY(TVEK_PROBE_ERROR);
     const TVEKProbe_t* found = FindProbe(handle);
     if (!found) return TVEK_PROBE_ERROR;
     const TVEKProbe_t& probe = *found;
@@ -144,12 +148,14 @@ bool AllDrawInfoSizesRight(int count, const TVEKDrawInfo_t* locations) {
 }  // namespace
 
 TVEK_API TVEKObjectRef TVEKLoadObject(const char* path) {
+    TVEK_MAIN_THREAD_ONLY(nullptr);
     TVEKObjectRef object = gHooks->loadObject(path);
     if (object) gObjects[gDispatchedPlugin].push_back(object);
     return object;
 }
 
 TVEK_API void TVEKLoadObjectAsync(const char* path, TVEKObjectLoaded_f callback, void* refcon) {
+    TVEK_MAIN_THREAD_ONLY();
     auto* completion = new TVEKObjectCompletion_t(gDispatchedPlugin, callback, refcon);
     TVEKQueueDelivery(completion);
     gHooks->loadObjectAsync(path, &TVEKObjectCompletion_t::AsyncCB, completion);
@@ -157,6 +163,7 @@ TVEK_API void TVEKLoadObjectAsync(const char* path, TVEKObjectLoaded_f callback,
 
 TVEK_API void TVEKDrawObjects(TVEKObjectRef object, int count, TVEKDrawInfo_t* locations,
                               int option1, int option2) {
+    TVEK_MAIN_THREAD_ONLY();
     // Checks exist only to tell the plugin, so they cost nothing without a
     // callback to tell.
     if (TVEKHasError()) {
@@ -179,6 +186,7 @@ TVEK_API void TVEKDrawObjects(TVEKObjectRef object, int count, TVEKDrawInfo_t* l
 }
 
 TVEK_API void TVEKUnloadObject(TVEKObjectRef object) {
+    TVEK_MAIN_THREAD_ONLY();
     const auto found = gObjects.find(gDispatchedPlugin);
     if (found != gObjects.end()) {
         std::vector<TVEKObjectRef>& owned = found->second;
@@ -204,4 +212,11 @@ void TVEKSceneryCleanupHook(int plugin) {
     std::vector<TVEKObjectRef> objects;
     objects.swap(found->second);
     for (TVEKObjectRef object : objects) gHooks->unloadObject(object);
+}
+
+void TVEKSceneryCountRegistrations(int plugin, int* counts) {
+    for (const auto& probe : gProbes)
+        if (probe->owner == plugin) ++counts[TVEK_REG_PROBE];
+    if (const auto found = gObjects.find(plugin); found != gObjects.end())
+        counts[TVEK_REG_OBJECT] += static_cast<int>(found->second.size());
 }

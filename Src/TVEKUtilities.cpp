@@ -1,6 +1,7 @@
 // Log, folders and paths, folder listing, versions and data files, and the
 // text helpers the other families use when they hand texts to plugins.
 // The log, language and symbol lookup are pass-throughs (TVEKPassThrough.S).
+#include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
 #include "TVEKHostTable.h"
 #include "TVEKLifecycle.h"
@@ -71,15 +72,23 @@ void TVEKUTF8ToOld(std::string&) {}
 
 // ---- Folders and paths -----------------------------------------------------
 
-TVEK_API void TVEKGetSystemPath(char* outPath) { DeliverHostPath(gHooks->getSystemPath, outPath); }
+TVEK_API void TVEKGetSystemPath(char* outPath) {
+    TVEK_MAIN_THREAD_ONLY();
+    DeliverHostPath(gHooks->getSystemPath, outPath);
+}
 
-TVEK_API void TVEKGetPrefsPath(char* outPath) { DeliverHostPath(gHooks->getPrefsPath, outPath); }
+TVEK_API void TVEKGetPrefsPath(char* outPath) {
+    TVEK_MAIN_THREAD_ONLY();
+    DeliverHostPath(gHooks->getPrefsPath, outPath);
+}
 
 TVEK_API const char* TVEKGetDirectorySeparator(void) {
+    TVEK_MAIN_THREAD_ONLY("/");
     return TVEKNeedPathConvert() ? gDirSeparator : kNativeSeparator;
 }
 
 TVEK_API char* TVEKExtractFileAndPath(char* fullPath) {
+    TVEK_MAIN_THREAD_ONLY(fullPath);
     if (!fullPath || fullPath[0] == '\0') return fullPath;
     const char separator = TVEKGetDirectorySeparator()[0];
     long i = static_cast<long>(std::strlen(fullPath)) - 1;
@@ -100,6 +109,7 @@ TVEK_API char* TVEKExtractFileAndPath(char* fullPath) {
 TVEK_API int TVEKGetDirectoryContents(const char* path, int firstReturn, char* fileNames,
                                       int fileNameBufSize, char** indices, int indexCount,
                                       int* totalFiles, int* returnedFiles) {
+    TVEK_MAIN_THREAD_ONLY(0);
     const bool convert = TVEKNeedPathConvert();
     std::vector<std::string> names;
     // No folder at all lists like a folder that cannot be read.
@@ -147,9 +157,13 @@ TVEK_API int TVEKGetDirectoryContents(const char* path, int firstReturn, char* f
 
 // ---- Library and host ------------------------------------------------------
 
-TVEK_API int TVEKInitialized(void) { return gHooks != nullptr ? 1 : 0; }
+TVEK_API int TVEKInitialized(void) {
+    TVEK_MAIN_THREAD_ONLY(0);
+    return gHooks != nullptr ? 1 : 0;
+}
 
 TVEK_API void TVEKGetVersions(int* hostVersion, int* libraryVersion, int* hostID) {
+    TVEK_MAIN_THREAD_ONLY();
     int hostVersionValue = 0;
     int hostIDValue = 0;
     gHooks->getVersions(&hostVersionValue, &hostIDValue);
@@ -193,10 +207,12 @@ int CallDataFileSlot(const DataFileCall& call, int fileType, const char* path) {
 }  // namespace
 
 TVEK_API int TVEKLoadDataFile(int fileType, const char* path) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return CallDataFileSlot(kLoadDataFile, fileType, path);
 }
 
 TVEK_API int TVEKSaveDataFile(int fileType, const char* path) {
+    TVEK_MAIN_THREAD_ONLY(0);
     return CallDataFileSlot(kSaveDataFile, fileType, path);
 }
 
@@ -248,6 +264,7 @@ static_assert(std::size(kKeyNameTable) == 110);
 // Slot 36's two flags are the host's business; what is fixed is the order of
 // calls: a press or release is announced twice, a held button once per frame.
 TVEK_API void TVEKCommandButtonPress(int button) {
+    TVEK_MAIN_THREAD_ONLY();
     const int list[] = {button, 0};
     gHooks->buttonAction(list, 0, 0);
     gHooks->buttonAction(list, 0, 1);
@@ -257,6 +274,7 @@ TVEK_API void TVEKCommandButtonPress(int button) {
 }
 
 TVEK_API void TVEKCommandButtonRelease(int button) {
+    TVEK_MAIN_THREAD_ONLY();
     const int list[] = {button, 0};
     gHooks->buttonAction(list, 1, 0);
     gHooks->buttonAction(list, 1, 1);
@@ -267,15 +285,23 @@ TVEK_API void TVEKCommandButtonRelease(int button) {
 void TVEKDoRepeatedButtons() {
     if (gButtons.empty()) return;
     // A copy: acting on a button, the host may run plugin code that presses or
-    // releases buttons while it still reads the list.
-    std::vector<int> list;
-    list.reserve(gButtons.size() + 1);
+    // releases buttons while it still reads the list. The copy's storage is
+    // kept from frame to frame; a repeat inside a repeat gets its own.
+    static std::vector<int> reused;
+    static int depth = 0;
+    std::vector<int> own;
+    std::vector<int>& list = depth == 0 ? reused : own;
+    struct Nesting {
+        Nesting() { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting;
     list.assign(gButtons.begin(), gButtons.end());
     list.push_back(0);
     gHooks->buttonAction(list.data(), 0, 1);
 }
 
 TVEK_API const char* TVEKGetVirtualKeyDescription(char virtualKey) {
+    TVEK_MAIN_THREAD_ONLY("Unknown");
     const auto code = static_cast<unsigned char>(virtualKey);
     for (const TVEKKeyName_t& row : kKeyNameTable)
         if (row.code == code) return row.name;

@@ -374,48 +374,35 @@ TEST_F(DataRefs, OnlyThePublisherMayGiveANameUp) {
 
 // ---- Records and handles ---------------------------------------------------------
 
-// Records come 32 to a block, each block carved in order; whatever earlier
-// tests in the process carved, 70 new records cross at least two block ends.
-TEST_F(DataRefs, RecordsComeFromBlocksOf32AndOldHandlesKeepWorking) {
-    constexpr int kCount = 70;
-    constexpr int kBlock = 32;
-    std::vector<Seen> reads(kCount), writes(kCount);
+TEST_F(DataRefs, The33rdRecordComesFromANewBlockAndOldHandlesKeepWorking) {
+    std::vector<Seen> reads(40), writes(40);
     std::vector<TVEKDataRef> handles;
     RunAs(1, [&] {
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < 40; ++i)
             handles.push_back(Publish(("test/many/" + std::to_string(i)).c_str(),
                                       TVEK_TYPE_INT, 1, &reads[i], &writes[i]));
     });
-    ASSERT_EQ(handles.size(), static_cast<size_t>(kCount));
-    auto at = [&](int i) { return static_cast<char*>(handles[static_cast<size_t>(i)]); };
-    // Two of the first three steps lie in one block: their distance is the stride.
-    const std::ptrdiff_t stride = at(1) - at(0) == at(2) - at(1) ? at(1) - at(0) : at(2) - at(1);
+    ASSERT_EQ(handles.size(), 40u);
+    auto* first = static_cast<char*>(handles[0]);
+    const std::ptrdiff_t stride = static_cast<char*>(handles[1]) - first;
     ASSERT_GT(stride, 0);
-    std::vector<int> blockStarts;  // the records that begin a new block
-    for (int i = 1; i < kCount; ++i)
-        if (at(i) - at(i - 1) != stride) blockStarts.push_back(i);
-    ASSERT_GE(blockStarts.size(), 2u);
-    EXPECT_LE(blockStarts.front(), kBlock);
-    for (size_t b = 1; b < blockStarts.size(); ++b)
-        EXPECT_EQ(blockStarts[b] - blockStarts[b - 1], kBlock) << "a whole block between";
-    for (int start : blockStarts)
-        EXPECT_TRUE(at(start) < at(start - 1) - (kBlock - 1) * stride ||
-                    at(start) >= at(start - 1) + stride)
-            << start << " lies outside the block before it";
+    for (int i = 1; i < 32; ++i)
+        EXPECT_EQ(static_cast<char*>(handles[i]) - first, i * stride) << i << ": one block";
+    char* blockEnd = first + 32 * stride;
+    auto* second = static_cast<char*>(handles[32]);
+    EXPECT_TRUE(second < first || second >= blockEnd) << "the 33rd lies outside the first block";
+    for (int i = 33; i < 40; ++i)
+        EXPECT_EQ(static_cast<char*>(handles[i]) - second, (i - 32) * stride) << i;
 
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(TVEKIsDataRefGood(handles[i]), 1) << i;
         EXPECT_EQ(TVEKGetDatai(handles[i]), kInt) << i;
         EXPECT_EQ(reads[i].calls, Texts{"readInt"}) << i;
     }
     // The handle test, at addresses no record was handed out at.
-    char* first = at(blockStarts.front());
     EXPECT_EQ(TVEKIsDataRefGood(first + 1), 0) << "one byte into a record";
     EXPECT_EQ(TVEKIsDataRefGood(first + stride / 2), 0) << "inside a record";
-    const int last = blockStarts.back();
-    if (kCount - last < kBlock)
-        EXPECT_EQ(TVEKIsDataRefGood(at(last) + (kCount - last) * stride), 0)
-            << "in a block, past its used records";
+    EXPECT_EQ(TVEKIsDataRefGood(second + 8 * stride), 0) << "in a block, past its used records";
     EXPECT_EQ(TVEKIsDataRefGood(nullptr), 0);
     RunAs(1, [&] { TVEKUnregisterDataAccessor(handles[5]); });
     EXPECT_EQ(TVEKIsDataRefGood(handles[5]), 0) << "given up";

@@ -1,0 +1,90 @@
+// The host of every benchmark world, and the simulator folders it runs on.
+//
+// BenchHost is the stand-in host (host/TVEKStandInHost.h) with the slots
+// that measured paths reach replaced by ones that answer at once and record
+// nothing: the stand-in records every call it gets, which costs time and
+// allocates, and neither belongs to the library's figure. It also has no
+// assertion handler (the lists' consistency checks are for debugging hosts)
+// and no host message receiver, so a broadcast reaches plugins only. Every
+// measured section checks that the stand-in recorded no call meanwhile
+// (Stopwatch), so a slot that a measured path reaches and that is not
+// replaced here stops the program instead of skewing a figure.
+//
+// Plugins are copies of the benchmark plugin (BenchPlugin.c): ids 1 to N in
+// the main plugins folder, in file name order.
+#pragma once
+
+#include "BenchProtocol.h"
+
+#include <TVEKStandInHost.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace tvek_bench {
+
+// One temporary folder per program run, made by the first call (the harness
+// makes it before any worker starts) and removed when the program ends.
+const std::string& ScratchFolder();
+
+// A simulator folder (ending with '/') whose main plugins folder holds
+// `plugins` copies of the benchmark plugin, bench_000.tvk and up; made once
+// per program run and count.
+std::string SimulatorFolder(int plugins);
+// Its plugin files, full paths, in the order the library loads them.
+std::vector<std::string> PluginFiles(int plugins);
+// A user aircraft file whose aircraft folder holds one folder plugin,
+// plugins/BenchAcf/lin_x64/BenchAcf.tvk, a copy of the benchmark plugin.
+std::string AircraftWithOnePlugin();
+
+// The host's clock (slot 25) in every world.
+constexpr float kBenchNow = 100.0f;
+
+class BenchHost {
+public:
+    // The stand-in host on SimulatorFolder(plugins), not started yet.
+    explicit BenchHost(int plugins);
+    BenchHost(const BenchHost&) = delete;
+    BenchHost& operator=(const BenchHost&) = delete;
+
+    // TVEKInitializePlugins: every plugin loaded and enabled.
+    void Start();
+
+    const std::string& Folder() const { return folder_; }
+    tvek_host::StandInHost& StandIn() { return standIn_; }
+
+    // Runs fn with the plugin current, from its message entry point, as the
+    // plugin's own code would run; aborts when the plugin did not run it.
+    template <typename F>
+    void RunAs(int plugin, F&& fn) {
+        struct Context {
+            F* fn;
+            bool ran;
+        } context{&fn, false};
+        BenchRun run{[](void* ctx) {
+                         auto* c = static_cast<Context*>(ctx);
+                         (*c->fn)();
+                         c->ran = true;
+                     },
+                     &context};
+        SendRun(plugin, &run);
+        if (!context.ran) {
+            std::fprintf(stderr, "bench: plugin %d did not run the code sent to it\n", plugin);
+            std::abort();
+        }
+    }
+
+private:
+    void SendRun(int plugin, BenchRun* run);
+
+    std::string folder_;
+    tvek_host::StandInHost standIn_;
+};
+
+// The stand-in host of the world in this process, if any: the harness checks
+// that it records nothing during measured sections.
+const tvek_host::StandInHost* WatchedStandIn();
+
+}  // namespace tvek_bench
