@@ -12,6 +12,7 @@
 #include "FuzzProtocol.h"
 #include "TVEKStandInHost.h"
 
+#include <TVEK/TVEKDiagnostics.h>
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKInstance.h>
 #include <TVEK/TVEKUtilities.h>
@@ -283,8 +284,43 @@ void NestedHostOp() {
 }
 
 
+// What a host tool asks: any answer must be readable, whatever it is asked.
+void DiagnosticsWindow(const TVEKDiagnosticsWindow* window, void*) {
+    if (!window || window->owner < 0 || window->owner >= TVEKCountPlugins())
+        Fail("a window of no plugin listed");
+}
+
+void DiagnosticsOp() {
+    switch (gIn.Below(4)) {
+        case 0: {
+            int counts[TVEK_REG_KIND_COUNT + 2];
+            std::memset(counts, 0x55, sizeof counts);
+            const int size = gIn.Below(TVEK_REG_KIND_COUNT + 3) - 1;
+            const int filled = TVEKDiagnosticsCountRegistrations(PluginId(), counts, size);
+            if (filled < 0 || filled > std::max(size, 0)) Fail("counts filled past their size", filled);
+            for (int i = filled; i < TVEK_REG_KIND_COUNT + 2; ++i)
+                if (counts[i] != 0x55555555) Fail("a count written past what was filled", i);
+            break;
+        }
+        case 1: TVEKDiagnosticsEnumerateWindows(DiagnosticsWindow, nullptr); break;
+        case 2: {
+            const char* a = TVEKDiagnosticsRegistrationName(gIn.Below(TVEK_REG_KIND_COUNT + 4) - 2);
+            const char* b = TVEKDiagnosticsCallName(gIn.Below(TVEK_CALL_KIND_COUNT + 4) - 2);
+            if (a) (void)std::strlen(a);
+            if (b) (void)std::strlen(b);
+            break;
+        }
+        case 3: {
+            TVEKPluginID plugin = -7;
+            TVEKDiagnosticsCurrentCall(&plugin);
+            if (plugin != TVEKGetMyID()) Fail("the current call names another plugin", plugin);
+            break;
+        }
+    }
+}
+
 void HostOp() {
-    const int op = gIn.Below(16);
+    const int op = gIn.Below(17);
     gSteps.push_back({'h', 0, TVEKGetMyID(), gDepth, op});
     switch (op) {
         case 0:
@@ -378,6 +414,7 @@ void HostOp() {
             break;
         }
         case 15: NestedHostOp(); break;
+        case 16: DiagnosticsOp(); break;
     }
 }
 
@@ -754,6 +791,10 @@ void CheckCall(int library, const FzCall& call) {
     if (!gLibraries[library].open) Fail("a callback ran in a closed library", library);
     if (!gLibraryUp) Fail("a plugin ran after the shutdown", call.kind);
     const int current = TVEKGetMyID();
+    TVEKPluginID calling = -7;
+    const int kind = TVEKDiagnosticsCurrentCall(&calling);
+    if (calling != current || kind == TVEK_CALL_NONE)
+        Fail("plugin code ran with the current call saying otherwise", kind);
     if (!call.ref) {
         const auto running = gRunning.find(current);
         if (running == gRunning.end() || running->second.library != library)
@@ -912,6 +953,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+void LeftoversHeard(TVEKPluginID, const int* counts, void*) {
+    int sum = 0;
+    for (int i = 0; i < TVEK_REG_KIND_COUNT; ++i) sum += counts[i] < 0;
+    if (sum) Fail("a negative count of leftovers");
+}
+
+void ReportHeard(TVEKPluginID, int report, const char* text, void*) {
+    if (report < TVEK_REPORT_ERROR || report > TVEK_REPORT_WRONG_THREAD) Fail("a report of no kind", report);
+    if (!text) Fail("a report without text");
+    (void)std::strlen(text);
+}
+
 constexpr int kMainPlugins = 3;
 
 // What a host does in a frame or two, with plugins that do nothing more: the
@@ -957,6 +1010,9 @@ void RunSession(std::uint8_t header, bool quiet) {
     // Without a handler the host turns the library's checks off.
     host.Hooks().assertionHandler = (header & 0x08) ? nullptr : FailedCheck;
     host.PublishHostDataRefs();
+    // Now and then a host tool listens: what it is told must be readable.
+    TVEKDiagnosticsSetLeftoverSink(header & 0x10 ? LeftoversHeard : nullptr, nullptr);
+    TVEKDiagnosticsSetReportSink(header & 0x20 ? ReportHeard : nullptr, nullptr);
     for (const SharedItem& item : kShared) TVEKShareData(item.name, item.type, nullptr, nullptr);
     gLibraryUp = true;
     host.Initialize();
