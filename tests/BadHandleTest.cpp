@@ -371,6 +371,8 @@ struct Operation {
     bool byHost = false;
     const char* errorForGone = nullptr;  // when it differs
     const char* neutralForGone = nullptr;
+    bool mineFocused = false;  // b's live window has the keyboard focus meanwhile,
+                               // and null is no bad value: it names the focus
 };
 
 std::string Ints(std::initializer_list<int> values) {
@@ -438,6 +440,11 @@ const Operation kOperations[] = {
     {"TVEKCursorHook", &kWindows, [](void* h) { return std::to_string(TVEKCursorHook(120, 450, h)); }, "0", nullptr, true},
     {"TVEKScrollWheelHook", &kWindows, [](void* h) { return std::to_string(TVEKScrollWheelHook(120, 450, 0, 1, h)); }, "1", nullptr, true},
     {"TVEKDoDrawingHook", &kWindows, [](void* h) { return std::to_string(TVEKDoDrawingHook(20, 0, h)); }, "1", nullptr, true},
+    // The key goes to the focused window only when the host names it (or
+    // names none).
+    {"TVEKKeyPressHook", &kWindows,
+     [](void* h) { return std::to_string(TVEKKeyPressHook('A', TVEK_KEY_DOWN_FLAG, 'A', 1, h)); }, "1",
+     nullptr, true, nullptr, nullptr, true},
     // Hot keys.
     {"TVEKUnregisterHotKey", &kHotKeys, [](void* h) { TVEKUnregisterHotKey(h); return std::string(); }, ""},
     {"TVEKGetHotKeyInfo", &kHotKeys,
@@ -629,8 +636,9 @@ TEST_P(BadHandle, GivesTheNeutralResultChangesNothingAndReportsAsDocumented) {
     const Operation& op = GetParam();
     for (Bad bad : kAllBad) {
         const std::optional<void*> handle = HandleFor(bad);
-        if (!handle) continue;
+        if (!handle || (op.mineFocused && bad == Bad::kNull)) continue;
         SCOPED_TRACE(NameOf(bad));
+        if (op.mineFocused) ASSERT_TRUE(RunAs(kB, [&] { TVEKTakeKeyboardFocus(mine_); }).ran);
         const std::string before = State();
         const size_t errorsBefore = Errors().size();
         env_.host.ClearCalls();
@@ -657,6 +665,7 @@ TEST_P(BadHandle, GivesTheNeutralResultChangesNothingAndReportsAsDocumented) {
         if (op.byHost) expected = nullptr;
         EXPECT_EQ(errors, expected ? Strings{std::string("fx b.tvk: error ") + expected} : Strings{});
         EXPECT_EQ(State(), before) << "a record changed";
+        if (op.mineFocused) ASSERT_TRUE(RunAs(kB, [&] { TVEKTakeKeyboardFocus(nullptr); }).ran);
     }
 }
 
