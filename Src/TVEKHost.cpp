@@ -118,8 +118,7 @@ int ReleaseShortTermCamera(intptr_t, float) {
 
 int UnloadUserAircraftPlugins(intptr_t aircraft, float) {
     if (aircraft != 0) return 1;
-    TVEKDisableACFPlugins();
-    TVEKUnloadAcfPlugin();
+    TVEKUnloadUserAircraftGroup();
     return 1;
 }
 

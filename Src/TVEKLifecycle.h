@@ -60,3 +60,6 @@ bool TVEKIsAcfPlugin(int plugin);
 void TVEKEnableACFPlugins();
 void TVEKDisableACFPlugins();
 void TVEKUnloadAcfPlugin();
+// The user's aircraft is unloaded: its plugins are disabled, then unloaded,
+// and none of them is enabled again meanwhile.
+void TVEKUnloadUserAircraftGroup();

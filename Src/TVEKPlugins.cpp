@@ -31,6 +31,10 @@ namespace {
 // plugin's disable or stop entry point could bring back a plugin the
 // teardown has already passed.
 bool gTearingDown = false;
+// The same for the user's aircraft group, from its disable step until it is
+// unloaded: a load of the aircraft from inside a disable entry point would
+// bring back a plugin about to be stopped.
+bool gAircraftGroupGoing = false;
 }  // namespace
 
 // ---- Lifecycle hook sequences ------------------------------------------------
@@ -413,8 +417,9 @@ TVEK_API int TVEKEnablePlugin(TVEKPluginID plugin) {
     TVEK_MAIN_THREAD_ONLY(0);
     if (plugin < 1 || plugin >= TVEKPluginCount()) return 0;
     // Not while it starts or goes, nor once its library is closed, nor while
-    // the whole table is going.
+    // the whole table or its aircraft group is going.
     if (gAllPlugins[plugin].stage != TVEKPluginStage::kLoaded || gTearingDown) return 0;
+    if (gAircraftGroupGoing && TVEKIsAcfPlugin(plugin)) return 0;
     const TVEKPluginRef self = TVEKPluginRef::Of(plugin);
     if (!gAllPlugins.Enabled(plugin)) {
         if (!RunHooks(self, kEnableHooks)) return 0;
@@ -506,6 +511,15 @@ void TVEKEnableACFPlugins() {
 void TVEKDisableACFPlugins() {
     for (std::size_t i = 0; i < gCurrentAircraftPluginIDS.size(); ++i)
         TVEKDisablePlugin(gCurrentAircraftPluginIDS[i]);
+}
+
+void TVEKUnloadUserAircraftGroup() {
+    // Nested in a plugin's call of the same, the outer one still goes on.
+    const bool outer = gAircraftGroupGoing;
+    gAircraftGroupGoing = true;
+    TVEKDisableACFPlugins();
+    TVEKUnloadAcfPlugin();
+    gAircraftGroupGoing = outer;
 }
 
 void TVEKUnloadAcfPlugin() {

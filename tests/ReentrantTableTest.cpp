@@ -406,6 +406,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegisteredAfterOwnUnload,
                                     std::get<1>(info.param).name;
                          });
 
+// The aircraft's unload disables its plugins, then unloads them. A load of
+// the aircraft from inside A's disable entry point does not enable A again:
+// it would be stopped and unloaded while enabled, and its cleanup would call
+// it after its stop.
+TEST_F(ReplacedAircraft, AnAircraftLoadDuringItsUnloadEnablesNoneOfItsPlugins) {
+    WhenLogged("fx A/lin_x64/A.tvk: disable", [] {
+        TVEKEventHook(kEventAircraftLoaded, kUserAircraft, 0.0f);
+    });
+    const size_t mark = env_.host.Log().size();
+    TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f);
+    const LineList lines = FixtureLinesSince(mark);
+    const auto disabled = std::find(lines.begin(), lines.end(), "fx A/lin_x64/A.tvk: disable id=3 enabled=0");
+    ASSERT_NE(disabled, lines.end()) << testing::PrintToString(lines);
+    EXPECT_TRUE(std::none_of(disabled, lines.end(), [](const std::string& l) {
+        return l.rfind("fx A/lin_x64/A.tvk: enable id=3", 0) == 0;
+    })) << testing::PrintToString(lines);
+    EXPECT_EQ(TVEKIsPluginEnabled(kAircraftPlugin), 0);
+}
+
 TEST_F(ReplacedAircraft, AnUnloadWhoseStopReplacesTheAircraftStopsThePluginOnce) {
     // A's stop entry point, run by the aircraft's unload, makes the host
     // replace the aircraft again: the nested unload finds A already going
