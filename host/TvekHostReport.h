@@ -21,6 +21,7 @@ struct RunFacts {
     int frames = 0;
     int status = 0;
     int failedChecks = 0;
+    std::vector<std::string> failedCheckTexts;  // what the assertion handler was told
     std::vector<Expectation> expectations;
 };
 
@@ -28,13 +29,19 @@ struct RunFacts {
 // after the shutdown, from the menus and windows as they were before it.
 bool WriteReport(const std::string& file, const Ledger& ledger,
                  const std::vector<tvek_host::HostMenu>& menus,
-                 const std::vector<WatchedWindow>& windows, const RunFacts& facts);
+                 const std::vector<Window>& windows, const RunFacts& facts);
 
 // The screen the snapshot shows, in the classic windows' coordinates
 // (y grows upward, 0 at the bottom).
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInHost& host,
-                   const std::vector<WatchedWindow>& windows);
+                   const std::vector<Window>& windows);
+
+// A JSON string, quotes included; and text for SVG or XML, escaped.
+std::string JsonText(const std::string& text);
+std::string XmlText(const std::string& text);
+// Writes the whole text; false when the file cannot be written.
+bool WriteFile(const std::string& file, const std::string& text);
 
 }  // namespace tvek_tool

@@ -223,8 +223,13 @@ TEST(TvekHostTool, TheDemoScriptRunsEveryStepOnTheExamples) {
              "\"commands\": [\"tvek/examples/commands/greet\"]",
              "{\"name\": \"Menus\", \"items\": [\"Greeting\", \"Say hello\", \"-\", \"Never picked\", "
              "\"Pause\"]}",
-             // Counted over the run: the reload made them again.
-             "\"registered\": {\"menu items\": 12, \"menus\": 2}",
+             // What each had registered before the shutdown, by the library's count.
+             "\"name\": \"Menus\", \"signature\": \"tvek.examples.menus\",\n     \"status\": "
+             "\"loaded\", \"reason\": \"\", \"enabledAtEnd\": true,\n     \"registered\": "
+             "{\"menu\": 1}, \"leftovers\": {}",
+             "\"registered\": {\"flight loop\": 2}",
+             "\"registered\": {\"dataref\": 2}",
+             "\"registered\": {\"flight loop\": 1, \"instance\": 2, \"object\": 1}",
              "{\"kind\": \"gui\", \"left\": 400, \"top\": 500, \"right\": 640, \"bottom\": 380",
              "{\"kind\": \"classic\", \"left\": 100, \"top\": 300, \"right\": 300, \"bottom\": 200",
              "\"Window: key 'h' (H), keys so far: 1\"",
