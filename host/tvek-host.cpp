@@ -10,6 +10,7 @@
 // printed as they come; the host's own lines begin with "tvek-host:".
 #include "TVEKStandInHost.h"
 #include "TvekHostCrash.h"
+#include "TvekHostProfile.h"
 #include "TvekHostSession.h"
 
 #include <TVEK/TVEKMenus.h>
@@ -38,6 +39,7 @@ constexpr int kMaxFrames = 1000000;
 const char kUsage[] =
     "usage: tvek-host <simulator folder> [frames] [--script FILE] [--input EVENTS]...\n"
     "                 [--pick ITEM]... [--report FILE.json] [--snapshot FRAME:FILE.svg]...\n"
+    "                 [--profile] [--profile-svg FILE.svg]\n"
     "  <simulator folder>  holds Resources/plugins (and Aircraft/, Custom Scenery/...)\n"
     "  frames      how many frames to run, 0.05 s each; default 3, or the script's last\n"
     "  --script    steps to carry out (below)\n"
@@ -45,6 +47,9 @@ const char kUsage[] =
     "  --pick      picks a menu item by its host item id after the frames\n"
     "  --report    writes what each plugin did as JSON\n"
     "  --snapshot  writes what a frame drew as SVG\n"
+    "  --profile   samples 1000 times a second which plugin runs and in what kind of\n"
+    "              callback; prints each plugin's share of frame time and the slowest frames\n"
+    "  --profile-svg  the same, also drawn as a bar a plugin\n"
     "exit status: 0 all went well; 1 a plugin failed to load, refused to start or to\n"
     "enable, was refused as a duplicate, reached the assertion handler, or a step or\n"
     "expectation failed; 2 a bad command line or script; 3 a plugin crashed\n";
@@ -149,6 +154,8 @@ struct Options {
     std::vector<int> picks;
     std::string report;
     std::map<int, std::string> snapshots;  // frame: file
+    bool profile = false;
+    std::string profileSvg;
 };
 
 class Run {
@@ -203,9 +210,20 @@ int Run::Go() {
     if (options_.frames < 0)
         for (const Step& step : options_.steps) frames = std::max(frames, step.frame);
     int framesRun = 0;
+    std::optional<tvek_tool::Profiler> profiler;
+    if (options_.profile && !profiler.emplace().Start())
+        std::printf("tvek-host: cannot start the profile's timer\n");
     for (int frame = 1; frame <= frames && !session_.QuitRequested(); ++frame) {
+        if (profiler) profiler->FrameBegin(frame);
         stepFailures_ += static_cast<int>(session_.Frame(frame, options_.steps).size());
+        if (profiler) profiler->FrameEnd();
         framesRun = frame;
+    }
+    if (profiler) {
+        profiler->Stop();
+        profiler->Print(stdout);
+        if (!options_.profileSvg.empty() && !profiler->WriteSvg(options_.profileSvg))
+            std::printf("tvek-host: cannot write %s\n", options_.profileSvg.c_str());
     }
     PrintInstances(host_);
     PrintMenus(host_, "at the end");
@@ -265,6 +283,13 @@ int ReadOptions(int argc, char** argv, Options& options) {
             const auto file = value();
             if (!file) return BadUsage("--report needs a file");
             options.report = *file;
+        } else if (arg == "--profile") {
+            options.profile = true;
+        } else if (arg == "--profile-svg") {
+            const auto file = value();
+            if (!file) return BadUsage("--profile-svg needs a file");
+            options.profile = true;
+            options.profileSvg = *file;
         } else if (arg == "--snapshot") {
             const auto text = value();
             const size_t colon = text ? text->find(':') : std::string::npos;

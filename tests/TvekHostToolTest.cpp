@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,6 +138,7 @@ TEST(TvekHostTool, BadCommandLinesAndScriptsSayWhatWasExpected) {
         {"option", nullptr, "--fast", "tvek-host: no option --fast"},
         {"missing value", nullptr, "--report", "tvek-host: --report needs a file"},
         {"snapshot", nullptr, "--snapshot 2", "tvek-host: --snapshot needs FRAME:FILE.svg"},
+        {"profile chart", nullptr, "--profile-svg", "tvek-host: --profile-svg needs a file"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +267,49 @@ TEST(TvekHostTool, ASnapshotShowsTheWindowsAndWhatWasDrawn) {
              ">Panel: 1 clicks, last key none</text>",
          })
         EXPECT_NE(picture.find(text), std::string::npos) << "no\n" << text << "\nin\n" << picture;
+}
+
+// The profile's line about a plugin: "WHO: 80.0% of frame time ...".
+std::string ProfileLineOf(const Outcome& run, const std::string& who) {
+    for (const std::string& line : tvek_test::Lines(run.output))
+        if (line.starts_with("tvek-host: profile: " + who + ": ")) return line;
+    return {};
+}
+
+// One plugin keeps each frame busy for 8 ms, another for 2: the samples of
+// the call in progress give each its share of frame time, by kind of call,
+// in the printed profile and in the chart.
+TEST(TvekHostTool, TheProfileShowsEachPluginsShareOfTheFrame) {
+    TempSim sim;
+    sim.AddFixture("mb_busy8", "Resources/plugins/busy8.tvk");
+    sim.AddFixture("mb_busy2", "Resources/plugins/busy2.tvk");
+    const std::string svg = sim.Root() + "profile.svg";
+    const Outcome run = RunHost(sim.Root() + " 40 --profile-svg " + svg);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const struct {
+        const char* who;
+        double share;
+    } expected[] = {{"mb_busy8 (fx.mb.mb_busy8)", 80.0}, {"mb_busy2 (fx.mb.mb_busy2)", 20.0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.who);
+        const std::string line = ProfileLineOf(run, e.who);
+        const std::string prefix = "tvek-host: profile: " + std::string(e.who) + ": ";
+        ASSERT_FALSE(line.empty()) << run.output;
+        EXPECT_NEAR(std::strtod(line.c_str() + prefix.size(), nullptr), e.share, 5.0) << line;
+        EXPECT_NE(line.find("% of frame time ("), std::string::npos) << line;
+        EXPECT_NE(line.find(" a frame): flight loop "), std::string::npos) << "split by kind: " << line;
+    }
+    EXPECT_TRUE(run.Has("tvek-host: profile: slowest frames: frame ")) << run.output;
+    const std::string chart = ReadFile(svg);
+    EXPECT_TRUE(chart.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << chart;
+    for (const auto& e : expected) {
+        const size_t row = chart.find(std::string("<g class=\"plugin\" data-plugin=\"") + e.who);
+        ASSERT_NE(row, std::string::npos) << chart;
+        const std::string bar = "<rect class=\"kind\" data-kind=\"flight loop\" data-percent=\"";
+        const size_t at = chart.find(bar, row);
+        ASSERT_NE(at, std::string::npos) << chart;
+        EXPECT_NEAR(std::strtod(chart.c_str() + at + bar.size(), nullptr), e.share, 5.0) << chart;
+    }
 }
 
 }  // namespace
