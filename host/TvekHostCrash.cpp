@@ -26,22 +26,65 @@ void SignalSafeLine::Add(long value) {
     while (n > 0 && length < sizeof text - 1) text[length++] = digits[--n];
 }
 
-// TVEKGetPluginInfo only copies the record's texts into our buffers.
+namespace {
+
+struct Known {
+    char name[256], path[256], signature[256];
+    bool noted;
+};
+constexpr int kKnown = 256;
+Known gKnown[kKnown];
+
+// The texts of a plugin: noted, or else the library's.
+const Known* Texts(int plugin) {
+    if (plugin <= 0 || plugin >= TVEKCountPlugins()) return nullptr;
+    if (plugin < kKnown && gKnown[plugin].noted) return &gKnown[plugin];
+    static Known asked;
+    static char description[256];
+    TVEKGetPluginInfo(plugin, asked.name, asked.path, asked.signature, description);
+    return &asked;
+}
+
+}  // namespace
+
+void RememberPlugins() {
+    char description[256];
+    for (int plugin = 1; plugin < kKnown; ++plugin) gKnown[plugin].noted = false;
+    for (int index = 0; index < TVEKCountPlugins(); ++index) {
+        const int plugin = TVEKGetNthPlugin(index);
+        if (plugin <= 0 || plugin >= kKnown) continue;
+        Known& known = gKnown[plugin];
+        TVEKGetPluginInfo(plugin, known.name, known.path, known.signature, description);
+        known.noted = true;
+    }
+}
+
 void SignalSafeLine::AddPlugin(int plugin) {
-    if (plugin <= 0 || plugin >= TVEKCountPlugins()) {
+    const Known* texts = Texts(plugin);
+    if (!texts) {
         Add("the host, no plugin current");
         return;
     }
-    static char name[256], path[256], signature[256], description[256];
-    TVEKGetPluginInfo(plugin, name, path, signature, description);
     Add("plugin ");
     Add(static_cast<long>(plugin));
     Add(" \"");
-    Add(name);
+    Add(texts->name);
     Add("\" (");
-    Add(signature);
+    Add(texts->signature);
     Add(", ");
-    Add(path);
+    Add(texts->path);
+    Add(")");
+}
+
+void SignalSafeLine::AddPluginName(int plugin) {
+    const Known* texts = Texts(plugin);
+    if (!texts) {
+        Add("the host");
+        return;
+    }
+    Add(texts->name);
+    Add(" (");
+    Add(texts->signature);
     Add(")");
 }
 

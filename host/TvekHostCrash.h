@@ -20,11 +20,19 @@ struct SignalSafeLine {
     void Add(long value);
     // "plugin 1 "Name" (signature, path)", or "the host, no plugin current".
     void AddPlugin(int plugin);
+    // "Name (signature)", or "the host".
+    void AddPluginName(int plugin);
     // "during a flight loop", "in its start entry point", "outside its callbacks".
     void AddCallKind(int kind);
     // Writes the line and a line end to the file descriptor.
     void Write(int fd);
 };
+
+// Notes what each loaded plugin is called, so that the handler need not ask
+// the library (whose answer allocates, and a crash inside the allocator
+// would then never be reported). Called on the main thread after anything
+// that may load plugins; a plugin not noted yet is asked about.
+void RememberPlugins();
 
 // The call kind phrase as a string, for lines written outside a handler.
 std::string CallKindPhrase(int kind);

@@ -89,18 +89,19 @@ void Ledger::OnLeftovers(TVEKPluginID plugin, const int* counts, void* refcon) {
 
 void Ledger::OnReport(TVEKPluginID plugin, int report, const char* text, void* refcon) {
     auto& ledger = *static_cast<Ledger*>(refcon);
+    const int kind = TVEKDiagnosticsCurrentCall(nullptr);
     if (report == TVEK_REPORT_WRONG_THREAD) {
         const std::lock_guard<std::mutex> hold(ledger.pendingLock_);
-        ledger.pending_.push_back({plugin, report, text ? text : "", *ledger.frame_});
+        ledger.pending_.push_back({plugin, report, text ? text : "", kind, *ledger.frame_});
         return;
     }
-    ledger.Note(plugin, report, text ? text : "", *ledger.frame_);
+    ledger.Note(plugin, report, text ? text : "", kind, *ledger.frame_);
 }
 
-void Ledger::Note(int plugin, int report, const std::string& text, int frame) {
+void Ledger::Note(int plugin, int report, const std::string& text, int kind, int frame) {
     PluginEntry* entry = EntryOf(plugin);
     if (entry) entry->reports.push_back(DescribeReport(report, text));
-    reports_.push_back({entry ? entry->path : "", report, text, frame});
+    reports_.push_back({entry ? entry->path : "", report, text, kind, frame});
 }
 
 PluginEntry& Ledger::Entry(const std::string& path) {
@@ -144,6 +145,7 @@ void Ledger::Line(const std::string& line) {
         if (open == std::string::npos) return;
         PluginEntry& entry = Entry(line.substr(std::strlen(kLoaded), open - std::strlen(kLoaded)));
         entry.status = PluginEntry::kLoaded;
+        entry.frame = *frame_;
         entry.signature = line.substr(open + 2, line.size() - open - 4);
         entry.reason.clear();
         entry.enableChecked = false;
@@ -165,6 +167,7 @@ void Ledger::Line(const std::string& line) {
             reason += " (" + lastDlError_ + ")";
         PluginEntry& entry = Entry(path);
         entry.status = known.status;
+        entry.frame = *frame_;
         entry.reason = reason;
         lastDlError_.clear();
         return;
@@ -192,14 +195,16 @@ void Ledger::CheckEnabled() {
         const std::lock_guard<std::mutex> hold(pendingLock_);
         arrived.swap(pending_);
     }
-    for (const Pending& p : arrived) Note(p.plugin, p.report, p.text, p.frame);
+    for (const Pending& p : arrived) Note(p.plugin, p.report, p.text, p.kind, p.frame);
     for (PluginEntry& entry : plugins_) {
         if (entry.status != PluginEntry::kLoaded || entry.enableChecked) continue;
         entry.enableChecked = true;
         const int id = TVEKFindPluginByPath(entry.path.c_str());
         if (id > 0) entry.name = InfoOf(id).name;
-        if (id > 0 && !TVEKIsPluginEnabled(id))
+        if (id > 0 && !TVEKIsPluginEnabled(id)) {
             entry.reason = "did not enable: TvekPluginEnable returned 0";
+            entry.frame = *frame_;
+        }
     }
 }
 

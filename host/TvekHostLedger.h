@@ -25,6 +25,7 @@ struct PluginEntry {
     std::string name, signature;
     enum Status { kLoaded, kRefused, kFailed } status = kLoaded;
     std::string reason;         // why refused or failed; "did not enable" for a loaded one
+    int frame = 0;              // when it was last loaded, refused, failed or did not enable
     bool enableChecked = false;
     bool enabledAtEnd = false;
     // By kind name: what it had registered before the shutdown, and what it
@@ -51,6 +52,7 @@ struct MisuseReport {
     std::string path;
     int report;  // TVEK_REPORT_...
     std::string text;
+    int kind;    // the call in progress, TVEK_CALL_...
     int frame;
 };
 
@@ -91,7 +93,7 @@ public:
 private:
     void Line(const std::string& line);
     PluginEntry& Entry(const std::string& path);
-    void Note(int plugin, int report, const std::string& text, int frame);
+    void Note(int plugin, int report, const std::string& text, int kind, int frame);
     static void OnLeftovers(TVEKPluginID plugin, const int* counts, void* refcon);
     static void OnReport(TVEKPluginID plugin, int report, const char* text, void* refcon);
 
@@ -106,7 +108,7 @@ private:
     struct Pending {
         int plugin, report;
         std::string text;
-        int frame;
+        int kind, frame;
     };
     std::mutex pendingLock_;
     std::vector<Pending> pending_;

@@ -21,7 +21,12 @@ struct RunFacts {
     int frames = 0;
     int status = 0;
     int failedChecks = 0;
-    std::vector<std::string> failedCheckTexts;  // what the assertion handler was told
+    // What the assertion handler was told, with the call in progress then.
+    struct FailedCheck {
+        std::string text;
+        int plugin, kind, frame;
+    };
+    std::vector<FailedCheck> failedCheckList;
     std::vector<Expectation> expectations;
 };
 

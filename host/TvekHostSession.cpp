@@ -1,5 +1,7 @@
 #include "TvekHostSession.h"
 
+#include "TvekHostCrash.h"
+
 #include <TVEK/TVEKDataAccess.h>
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKMap.h>
@@ -143,8 +145,15 @@ Session::Session(tvek_host::StandInHost& host, SessionOptions options)
     : host_(host), options_(std::move(options)), ledger_(&gFrame),
       planeModels_(StandInHost::kPlaneCount) {}
 
+Session::~Session() {
+    if (running_) Stop();
+    host_.OnCall(nullptr);
+    host_.OnCommand(nullptr);
+}
+
 void Session::Start() {
     gFrame = 0;
+    running_ = true;
     host_.SetSystemPath(options_.folder);
     host_.EchoLogTo(stdout);
     host_.OnCall([this](const tvek_host::SlotCall& call) {
@@ -154,7 +163,9 @@ void Session::Start() {
         // The library's consistency checks report through the assertion slot.
         if (call.slot != TVEK_STANDIN_SLOT(assertionHandler)) return;
         ++facts_.failedChecks;
-        facts_.failedCheckTexts.push_back(call.args);
+        TVEKPluginID plugin = 0;
+        const int kind = TVEKDiagnosticsCurrentCall(&plugin);
+        facts_.failedCheckList.push_back({call.args, plugin, kind, gFrame});
         std::printf("tvek-host: failed check: %s\n", call.args.c_str());
     });
     host_.OnCommand([](const tvek_host::HostCommand& command, int phase, bool ran) {
@@ -172,7 +183,7 @@ void Session::Start() {
     host_.Initialize();
     std::printf("tvek-host: sim/version/tvek_build_string = \"%s\"\n",
                 host_.BuildString().c_str());
-    ledger_.CheckEnabled();
+    Noted();
     TVEKMapCreated(TVEK_MAP_USER_INTERFACE);
 }
 
@@ -195,23 +206,24 @@ std::vector<Session::StepFailure> Session::Frame(int frame, const std::vector<St
                         failure->c_str());
             failures.push_back({&step, std::move(*failure)});
         }
-        ledger_.CheckEnabled();
+        Noted();
     }
     DrawFrame(frame);
     if (auto snapshot = options_.snapshots.find(frame); snapshot != options_.snapshots.end())
         if (!WriteSnapshot(snapshot->second, frame, host_, LiveWindows()))
             std::printf("tvek-host: cannot write %s\n", snapshot->second.c_str());
-    ledger_.CheckEnabled();
+    Noted();
     return failures;
 }
 
 void Session::Stop() {
+    running_ = false;
     gFrame = gFrame + 1;
     ledger_.NoteEnabledAtEnd();
     windows_ = LiveWindows();
     menus_ = host_.Menus();
     host_.Shutdown();
-    ledger_.CheckEnabled();
+    Noted();
 }
 
 // What the last frame's plane questions answered, when it changed.
@@ -227,6 +239,11 @@ void Session::AskAboutPlanes(int frame) {
         std::printf("tvek-host: frame %d: plane %d loads %s\n", frame, plane, model.c_str());
         planeModels_[plane] = std::move(model);
     }
+}
+
+void Session::Noted() {
+    ledger_.CheckEnabled();
+    RememberPlugins();
 }
 
 void Session::DrawMapLayers() { tvek_tool::DrawMapLayers(host_, preparedLayers_); }

@@ -33,6 +33,10 @@ struct SessionOptions {
 class Session {
 public:
     Session(tvek_host::StandInHost& host, SessionOptions options);
+    // Shuts the library down if Stop did not: the host's observers lead here.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // The simulator's datarefs, then the library, then the map.
     void Start();
@@ -76,12 +80,15 @@ private:
     void DrawFrame(int frame);
     void AskAboutPlanes(int frame);
     void DrawMapLayers();
+    // After anything that may have loaded plugins.
+    void Noted();
 
     tvek_host::StandInHost& host_;
     SessionOptions options_;
     Ledger ledger_;
     RunFacts facts_;
     bool quit_ = false;
+    bool running_ = false;
     std::vector<std::string> lastDrawn_;
     std::vector<void*> preparedLayers_;
     int planesHandled_ = -1;
