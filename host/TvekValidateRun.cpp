@@ -87,6 +87,10 @@ public:
     // why, as the ledger has it, after "what: " when given.
     bool Up(const std::string& what = {});
     void Disable() { Frame({"disable " + run_.pluginPath}); }
+    // Every plugin reloaded, after the next frame's flight loops; a scenery
+    // plugin comes back when its package is loaded again, as the simulator
+    // does when it loads scenery.
+    void Reload();
     // The plugin disabled, then the shutdown.
     void Finish();
 
@@ -153,19 +157,29 @@ bool Driver::BringUp() {
     return Up();
 }
 
+// As the library has it now; why not, as the ledger read it from the log.
 bool Driver::Up(const std::string& what) {
     const std::string after = what.empty() ? "" : what + ": ";
+    const int id = TVEKFindPluginByPath(run_.pluginPath.c_str());
+    if (id > 0 && TVEKIsPluginEnabled(id)) return true;
     tvek_tool::PluginEntry* entry = Entry();
-    if (!entry) {
-        Fail(after + "the library did not load it", TVEK_CALL_NONE, frame_);
+    if (!entry || entry->reason.empty()) {
+        Fail(after + (id > 0 ? "it is not enabled" : "the library did not load it"),
+             TVEK_CALL_NONE, frame_);
         return false;
     }
-    if (entry->reason.empty() && entry->status == tvek_tool::PluginEntry::kLoaded) return true;
     const int kind = entry->status == tvek_tool::PluginEntry::kLoaded    ? TVEK_CALL_ENABLE
                      : entry->status == tvek_tool::PluginEntry::kRefused ? TVEK_CALL_START
                                                                          : TVEK_CALL_NONE;
     Fail(after + entry->reason, kind, entry->frame);
     return false;
+}
+
+void Driver::Reload() {
+    Frame({"reload"});
+    Frames(1);
+    if (run_.target.kind == Target::kScenery)
+        Frame({"scenery load \"" + run_.target.HomeInSim() + "\""});
 }
 
 std::vector<std::string> Driver::Frame(const std::vector<std::string>& lines) {
@@ -360,9 +374,7 @@ void Cycles(Driver& d) {
         }
         d.Frames(1);
     }
-    // The reload runs after the next frame's flight loops.
-    d.Frame({"reload"});
-    d.Frames(1);
+    d.Reload();
     if (!d.Up("did not come back after a reload")) return;
     d.Frames(2);
     d.Finish();
@@ -373,8 +385,7 @@ void Leftovers(Driver& d) {
     d.WithInput();
     if (!d.BringUp()) return;
     d.Frames(d.settings().frames / 2);
-    d.Frame({"reload"});
-    d.Frames(1);
+    d.Reload();
     if (!d.Up("did not come back after a reload")) return;
     d.Frames(d.settings().frames / 2);
     d.Finish();
@@ -439,8 +450,7 @@ void LoadCycles(Driver& d) {
             d.Frame({"aircraft unload"});
             d.Frame({AircraftLoad(d.target())});
         } else {
-            d.Frame({"reload"});
-            d.Frames(1);
+            d.Reload();
         }
         if (!d.Up("did not come back in load cycle " + std::to_string(cycle))) return;
     }
@@ -456,8 +466,7 @@ void UnderAddressSanitizer(Driver& d) {
     d.Frames(d.settings().frames);
     d.Disable();
     d.Frame({"enable " + d.PluginStep()});
-    d.Frame({"reload"});
-    d.Frames(2);
+    d.Reload();
     if (!d.Up("did not come back after a reload")) return;
     d.Finish();
 }

@@ -410,12 +410,16 @@ void ReadRecord(const std::string& line, Outcome& outcome) {
                                     std::atoi(fields[2].c_str())});
 }
 
+// "SUMMARY: AddressSanitizer: KIND PLACE in FUNCTION": the kind and the function.
 std::string AddressSanitizerSummary(const std::string& output) {
     const std::string marker = "SUMMARY: AddressSanitizer: ";
     const size_t at = output.find(marker);
     if (at == std::string::npos) return {};
-    const size_t end = output.find('\n', at);
-    return "AddressSanitizer: " + output.substr(at + marker.size(), end - at - marker.size());
+    const std::string line = output.substr(at + marker.size(),
+                                           output.find('\n', at) - at - marker.size());
+    const size_t in = line.rfind(" in ");
+    return "AddressSanitizer: " + line.substr(0, line.find(' ')) +
+           (in == std::string::npos ? "" : " (in " + line.substr(in + 4) + ")");
 }
 
 Outcome RunInChild(const Options& options, const Check& check, const std::string& sim,
