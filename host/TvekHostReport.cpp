@@ -40,8 +40,8 @@ std::string XmlText(const std::string& text) {
     return out;
 }
 
-bool WriteFile(const std::string& file, const std::string& text) {
-    std::ofstream stream(file);
+bool WriteFile(const std::string& file, const std::string& text, bool append) {
+    std::ofstream stream(file, append ? std::ios::app : std::ios::out);
     stream << text;
     return static_cast<bool>(stream);
 }

@@ -46,7 +46,8 @@ bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInH
 // A JSON string, quotes included; and text for SVG or XML, escaped.
 std::string JsonText(const std::string& text);
 std::string XmlText(const std::string& text);
-// Writes the whole text; false when the file cannot be written.
-bool WriteFile(const std::string& file, const std::string& text);
+// Writes the whole text, or adds it at the end; false when the file cannot
+// be written.
+bool WriteFile(const std::string& file, const std::string& text, bool append = false);
 
 }  // namespace tvek_tool

@@ -103,6 +103,9 @@ public:
 
 private:
     void Poll();
+    // With --trace: the frame, its steps, and which plugin each id names
+    // whenever that changed, between the trace module's lines.
+    void Trace(const std::vector<Step>& steps);
     std::vector<Step> RandomInput();
     void Notify();
     tvek_tool::PluginEntry* Entry();
@@ -118,7 +121,25 @@ private:
     std::optional<TimingWatch> timing_;
     size_t leftoversSeen_ = 0, reportsSeen_ = 0, failedChecksSeen_ = 0;
     std::set<std::string> said_;  // failures already reported
+    std::string plugins_;          // the ids and names last traced
 };
+
+void Driver::Trace(const std::vector<Step>& steps) {
+    if (run_.settings.trace.empty()) return;
+    std::string text, plugins;
+    for (int index = 0; index < TVEKCountPlugins(); ++index) {
+        const int id = TVEKGetNthPlugin(index);
+        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
+        TVEKGetPluginInfo(id, name, path, signature, description);
+        plugins += (plugins.empty() ? "" : ", ") + std::to_string(id) + " " + name + " (" +
+                   signature + ")";
+    }
+    if (plugins != plugins_) text += "plugins: " + plugins + "\n";
+    plugins_ = plugins;
+    text += "frame " + std::to_string(frame_) + "\n";
+    for (const Step& step : steps) text += "step: " + step.text + "\n";
+    tvek_tool::WriteFile(run_.settings.trace, text, true);
+}
 
 tvek_tool::PluginEntry* Driver::Entry() {
     for (tvek_tool::PluginEntry& entry : session_.ledger().Plugins())
@@ -193,6 +214,7 @@ std::vector<std::string> Driver::Frame(const std::vector<std::string>& lines) {
     if (input_)
         for (Step& step : RandomInput()) steps.push_back(std::move(step));
     std::vector<std::string> failures(own);
+    Trace(steps);
     if (notifications_) Notify();
     for (const auto& failure : session_.Frame(frame_, steps)) {
         const size_t index = static_cast<size_t>(failure.step - steps.data());

@@ -7,6 +7,12 @@
  * reloads) are written too, as the roots the callbacks nest under. A
  * callback that calls nothing in the library does not show.
  *
+ * The library loads plugins with every symbol bound at once, and the linker
+ * then reports no calls: each binding to the library is pointed at a
+ * trampoline of ours instead (TvekValidateTraceStubs.S), which writes the
+ * line, puts the return address aside so that the return comes back through
+ * us, and goes on to the library's function.
+ *
  * The file is named by TVEK_VALIDATE_TRACE and written in append mode, so
  * that tvek-validate can write its own lines (frames, steps) between ours.
  */
@@ -19,15 +25,29 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { kMaxDepth = 64, kMaxObjects = 256 };
+enum { kStubs = 1024, kMaxDepth = 256 };
+
+extern char TvekTraceStubs[];
+extern char TvekTraceReturn[];
+uintptr_t TvekTraceEnter(long stub, uintptr_t* returnAddress) __attribute__((visibility("hidden")));
+uintptr_t TvekTraceLeave(void) __attribute__((visibility("hidden")));
+
+typedef struct Stub {
+    uintptr_t target;
+    const char* name;
+    int host;  /* the program calls through it, not a plugin */
+} Stub;
 
 static int s_fd = -1;
-static uintptr_t s_program;              /* the program's cookie */
+static uintptr_t s_program;  /* the program's cookie */
+static uintptr_t s_library;  /* the plugin library's */
+static Stub s_stubs[kStubs];
+static int s_stubCount;
 static int (*s_currentCall)(int* plugin);
 static const char* (*s_callName)(int kind);
-static char s_names[kMaxObjects][64];    /* the plugins' file names, cookies point here */
-static int s_nameCount;
 
+/* The return addresses put aside, and what was current at each depth. */
+static __thread uintptr_t t_returns[kMaxDepth];
 static __thread int t_depth;
 static __thread int t_contextPlugin[kMaxDepth];
 static __thread int t_contextKind[kMaxDepth];
@@ -73,72 +93,66 @@ unsigned int la_objopen(struct link_map* map, Lmid_t lmid, uintptr_t* cookie) {
     const char* file = slash ? slash + 1 : path;
     const size_t length = strlen(file);
     if (!s_program) {
-        s_program = (uintptr_t)map;
-        *cookie = s_program;
+        s_program = *cookie;
         return LA_FLG_BINDFROM;
     }
-    if (strncmp(file, "libTVEK.so", 10) == 0) return LA_FLG_BINDTO;
-    if (length > 4 && strcmp(file + length - 4, ".tvk") == 0 && s_nameCount < kMaxObjects) {
-        snprintf(s_names[s_nameCount], sizeof s_names[0], "%s", file);
-        *cookie = (uintptr_t)s_names[s_nameCount++];
-        return LA_FLG_BINDFROM;
+    if (strncmp(file, "libTVEK.so", 10) == 0) {
+        s_library = *cookie;
+        return LA_FLG_BINDTO;
     }
+    if (length > 4 && strcmp(file + length - 4, ".tvk") == 0) return LA_FLG_BINDFROM;
     return 0;
+}
+
+/* The stub for calls of target by the host or by plugins; null when full. */
+static uintptr_t StubFor(uintptr_t target, const char* name, int host) {
+    for (int i = 0; i < s_stubCount; ++i)
+        if (s_stubs[i].target == target && s_stubs[i].host == host)
+            return (uintptr_t)(TvekTraceStubs + 16 * i);
+    if (s_stubCount == kStubs) return 0;
+    s_stubs[s_stubCount] = (Stub){target, name, host};
+    return (uintptr_t)(TvekTraceStubs + 16 * s_stubCount++);
 }
 
 uintptr_t la_symbind64(Elf64_Sym* symbol, unsigned int index, uintptr_t* from, uintptr_t* to,
                        unsigned int* flags, const char* name) {
     (void)index;
-    (void)to;
-    if (*from == s_program) {
+    *flags |= LA_SYMB_NOPLTENTER | LA_SYMB_NOPLTEXIT;
+    if (*to != s_library) return symbol->st_value;
+    const int host = *from == s_program;
+    if (host) {
         /* The program binds these early; we borrow them. */
         if (strcmp(name, "TVEKDiagnosticsCurrentCall") == 0)
             s_currentCall = (int (*)(int*))symbol->st_value;
         else if (strcmp(name, "TVEKDiagnosticsCallName") == 0)
             s_callName = (const char* (*)(int))symbol->st_value;
-        if (!Drives(name)) *flags |= LA_SYMB_NOPLTENTER | LA_SYMB_NOPLTEXIT;
+        if (!Drives(name)) return symbol->st_value;
     }
-    return symbol->st_value;
+    const uintptr_t stub = StubFor(symbol->st_value, name, host);
+    return stub ? stub : symbol->st_value;
 }
 
-Elf64_Addr la_x86_64_gnu_pltenter(Elf64_Sym* symbol, unsigned int index, uintptr_t* from,
-                                  uintptr_t* to, La_x86_64_regs* registers, unsigned int* flags,
-                                  const char* name, long int* frameSize) {
-    (void)index;
-    (void)to;
-    (void)registers;
-    (void)flags;
-    const int depth = t_depth < kMaxDepth - 1 ? t_depth : kMaxDepth - 1;
-    if (*from == s_program) {
-        Write(depth, "host: %s", name);
+uintptr_t TvekTraceEnter(long index, uintptr_t* returnAddress) {
+    const Stub* stub = &s_stubs[index];
+    const int depth = t_depth;
+    if (depth >= kMaxDepth) return stub->target;  /* too deep: no line, no return */
+    if (stub->host) {
+        Write(depth, "host: %s", stub->name);
     } else {
         int plugin = 0;
         const int kind = s_currentCall ? s_currentCall(&plugin) : 0;
         if (plugin != t_contextPlugin[depth] || kind != t_contextKind[depth]) {
             t_contextPlugin[depth] = plugin;
             t_contextKind[depth] = kind;
-            Write(depth, "[%s, plugin %d] %s", (const char*)*from, plugin,
-                  s_callName ? s_callName(kind) : "?");
+            Write(depth, "[plugin %d] %s", plugin, s_callName ? s_callName(kind) : "?");
         }
-        Write(depth + 1, "%s", name);
+        Write(depth + 1, "%s", stub->name);
     }
-    ++t_depth;
-    if (t_depth < kMaxDepth) t_contextPlugin[t_depth] = t_contextKind[t_depth] = -1;
-    /* Room for the arguments passed on the stack, so that the exit is seen. */
-    *frameSize = 512;
-    return symbol->st_value;
+    t_returns[depth] = *returnAddress;
+    *returnAddress = (uintptr_t)TvekTraceReturn;
+    t_depth = depth + 1;
+    if (depth + 1 < kMaxDepth) t_contextPlugin[depth + 1] = t_contextKind[depth + 1] = -1;
+    return stub->target;
 }
 
-unsigned int la_x86_64_gnu_pltexit(Elf64_Sym* symbol, unsigned int index, uintptr_t* from,
-                                   uintptr_t* to, const La_x86_64_regs* in,
-                                   La_x86_64_retval* out, const char* name) {
-    (void)symbol;
-    (void)index;
-    (void)from;
-    (void)to;
-    (void)in;
-    (void)out;
-    (void)name;
-    if (t_depth > 0) --t_depth;
-    return 0;
-}
+uintptr_t TvekTraceLeave(void) { return t_returns[--t_depth]; }

@@ -442,6 +442,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
                                      "--plugin-path", pluginPath,
                                      "--result-fd", std::to_string(results[1])};
     const bool asan = std::string(check.name) == "asan";
+    if (!s.trace.empty() && !asan) args.insert(args.end(), {"--trace", s.trace});
     const pid_t child = fork();
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
@@ -604,10 +605,8 @@ int Validate(Options& options) {
             const fs::path sim = fs::path(scratch) / check.name;
             const std::string pluginPath = PlaceSim(target, s, check, sim);
             if (!s.trace.empty())
-                if (FILE* trace = std::fopen(s.trace.c_str(), "a")) {
-                    std::fprintf(trace, "== check %s, seed %u\n", check.name, s.seed);
-                    std::fclose(trace);
-                }
+                tvek_tool::WriteFile(s.trace, "== check " + std::string(check.name) + ", seed " +
+                                                  std::to_string(s.seed) + "\n", true);
             outcome = s.inProcess ? RunHere(options, check, target, sim.string() + "/", pluginPath)
                                   : RunInChild(options, check, sim.string() + "/", pluginPath);
         }
