@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,30 +17,11 @@ namespace {
 
 using tvek_test::TempSim;
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // stdout and stderr
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
+using Outcome = tvek_test::ProgramRun;
+using tvek_test::ReadFile;
 
 Outcome RunHost(const std::string& arguments) {
-    Outcome outcome;
-    const std::string command = std::string(TVEK_HOST_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        outcome.output.append(buffer, n);
-    const int wait = pclose(pipe);
-    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return outcome;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return tvek_test::RunProgram(std::string(TVEK_HOST_PATH) + " " + arguments);
 }
 
 std::string LastLine(const std::string& output) {
