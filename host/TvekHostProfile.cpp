@@ -81,9 +81,14 @@ void Profiler::Stop() {
     inFrame_ = 0;
 }
 
-// In the signal handler: reads the call in progress and counts it, nothing else.
+// In the signal handler: reads the call in progress and counts it, nothing
+// else. Expirations while the process was off the processor arrive as one
+// signal; the thread was stopped where it was, so they count for the same
+// call.
 void Profiler::Sample() {
     if (!inFrame_) return;
+    const int missed = timer_ ? timer_getoverrun(static_cast<timer_t>(timer_)) : 0;
+    const long weight = 1 + (missed > 0 ? missed : 0);
     TVEKPluginID plugin = 0;
     const int kind = TVEKDiagnosticsCurrentCall(&plugin);
     if (kind < 0 || kind >= TVEK_CALL_KIND_COUNT) return;
@@ -93,7 +98,7 @@ void Profiler::Sample() {
         s.seen[id] = true;
         s.touched[s.touchedCount++] = id;
     }
-    ++s.counts[id][kind];
+    s.counts[id][kind] += weight;
 }
 
 void Profiler::FrameBegin(int frame) {

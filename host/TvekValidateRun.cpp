@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -103,6 +104,7 @@ public:
 
 private:
     void Poll();
+    void ReportSlowest();
     // With --trace: the frame, its steps, and which plugin each id names
     // whenever that changed, between the trace module's lines.
     void Trace(const std::vector<Step>& steps);
@@ -122,6 +124,7 @@ private:
     size_t leftoversSeen_ = 0, reportsSeen_ = 0, failedChecksSeen_ = 0;
     std::set<std::string> said_;  // failures already reported
     std::string plugins_;          // the ids and names last traced
+    std::map<int, TimingWatch::Slow> slowest_;  // by kind
 };
 
 void Driver::Trace(const std::vector<Step>& steps) {
@@ -232,6 +235,7 @@ void Driver::Finish() {
     Disable();
     session_.Stop();
     Poll();
+    ReportSlowest();
     if (allocations_) TvekAllocWatchDisarm();
 }
 
@@ -359,11 +363,21 @@ void Driver::Poll() {
     if (timing_)
         for (const TimingWatch::Slow& slow : timing_->Take())
             if (ours(slow.plugin)) {
-                char took[64];
-                std::snprintf(took, sizeof took, "took %.1f ms, over the budget of %g ms",
-                              slow.milliseconds, kBudgetMilliseconds);
-                Fail(took, slow.kind, slow.frame, "slow");
+                auto [at, added] = slowest_.try_emplace(slow.kind, slow);
+                if (!added && slow.milliseconds > at->second.milliseconds) at->second = slow;
             }
+}
+
+// The slowest call of each kind, with its frame: a busy machine can only
+// make a call look shorter (the watch starts timing it late), never longer.
+void Driver::ReportSlowest() {
+    for (const auto& [kind, slow] : slowest_) {
+        char took[64];
+        std::snprintf(took, sizeof took, "took %.1f ms, over the budget of %g ms", slow.milliseconds,
+                      kBudgetMilliseconds);
+        Fail(took, slow.kind, slow.frame);
+    }
+    slowest_.clear();
 }
 
 // ---- The checks ---------------------------------------------------------------------------
