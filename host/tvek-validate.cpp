@@ -586,6 +586,9 @@ int Validate(Options& options) {
     static const char* const kKinds[] = {"", " (an aircraft plugin)", " (a scenery plugin)"};
     std::printf("tvek-validate: %s%s, strictness %d, seed %u, %d frames a check\n",
                 target.source.c_str(), kKinds[target.kind], s.strictness, s.seed, s.frames);
+    std::printf("tvek-validate: beside it at levels 4 and 5: %s\n",
+                s.peers.empty() ? "nothing (no example plugins found; --peers names a folder)"
+                                : ("the plugins of " + s.peers).c_str());
     std::vector<CheckResult> results;
     int failed = 0, skipped = 0;
     for (const Check& check : kChecks) {
