@@ -59,6 +59,9 @@ TEST(TvekHostTool, EachKindOfMisbehaviourGivesItsStatusAndReason) {
         {"throws from a draw callback", {{"mb_throw", "throw.tvk"}}, nullptr, 3,
          "tvek-host: crashed: uncaught exception \"the draw callback gave up\" in plugin 1 "
          "\"mb_throw\" (fx.mb.mb_throw, @/throw.tvk), during a draw callback, frame 1"},
+        {"segfault in a window callback", {{"vf_window_crash", "crash.tvk"}}, "at 2 click 150 200\n", 3,
+         "tvek-host: crashed: signal 11 (SEGV) in plugin 1 \"vf_window_crash\" (fx.vf.vf_window_crash, "
+         "@/crash.tvk), during a window callback, frame 2"},
         {"failed expectation", {{"mb_good", "good.tvk"}}, "\n\nat 2 expect sim/time/paused == 1\n", 1,
          "tvek-host: script:3: expect sim/time/paused == 1: failed: expected sim/time/paused == "
          "1, is 0"},
@@ -198,6 +201,8 @@ TEST(TvekHostTool, TheDemoScriptRunsEveryStepOnTheExamples) {
     EXPECT_EQ(LastLine(run.output), "tvek-host: exit status 0");
 
     const std::string json = ReadFile(report);
+    EXPECT_EQ(json.find("\"leftovers\": {\""), std::string::npos)
+        << "every example removes what it registered\n" << json;
     for (const char* text : {
              "\"status\": 0",
              "\"name\": \"Commands\", \"signature\": \"tvek.examples.commands\"",
@@ -216,6 +221,28 @@ TEST(TvekHostTool, TheDemoScriptRunsEveryStepOnTheExamples) {
              "\"Window: key 'h' (H), keys so far: 1\"",
              "{\"where\": \"" TVEK_SOURCE_DIR "/examples/demo.script:6\", \"step\": \"expect "
              "sim/time/paused == 0\", \"passed\": true, \"actual\": \"0\"}",
+         })
+        EXPECT_NE(json.find(text), std::string::npos) << "no\n" << text << "\nin\n" << json;
+}
+
+// What the library told the host about each plugin: what it left for the
+// cleanup at its unloads, and the misuse reports made about it, also one
+// that only an error callback would have heard of.
+TEST(TvekHostTool, TheReportHasWhatEachPluginLeftAndTheLibrarysReports) {
+    TempSim sim;
+    sim.AddFixture("vf_leak_window", "Resources/plugins/leaky.tvk");
+    sim.AddFixture("vf_misuse", "Resources/plugins/misuse.tvk");
+    sim.AddFixture("vf_other_thread", "Resources/plugins/thread.tvk");
+    const std::string report = sim.Root() + "report.json";
+    const Outcome run = RunHost(sim.Root() + " 2 --report " + report);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string json = ReadFile(report);
+    for (const char* text : {
+             "\"signature\": \"fx.vf.vf_leak_window\",\n     \"status\": \"loaded\", \"reason\": \"\", "
+             "\"enabledAtEnd\": true,\n     \"registered\": {\"flight loop\": 1, \"window\": 1}, "
+             "\"leftovers\": {\"window\": 1}",
+             "\"reports\": [\"error: \\\"Illegal struct size for TVEKCreateFlightLoop\\\"\"]",
+             "\"reports\": [\"called TVEKCountPlugins from another thread\"]",
          })
         EXPECT_NE(json.find(text), std::string::npos) << "no\n" << text << "\nin\n" << json;
 }
