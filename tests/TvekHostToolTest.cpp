@@ -287,15 +287,15 @@ std::string ProfileLineOf(const Outcome& run, const std::string& who) {
 // in the printed profile and in the chart.
 TEST(TvekHostTool, TheProfileShowsEachPluginsShareOfTheFrame) {
     TempSim sim;
-    sim.AddFixture("mb_busy8", "Resources/plugins/busy8.tvk");
-    sim.AddFixture("mb_busy2", "Resources/plugins/busy2.tvk");
+    sim.AddFixture("vf_busy8", "Resources/plugins/busy8.tvk");
+    sim.AddFixture("vf_busy2", "Resources/plugins/busy2.tvk");
     const std::string svg = sim.Root() + "profile.svg";
     const Outcome run = RunHost(sim.Root() + " 40 --profile-svg " + svg);
     ASSERT_EQ(run.status, 0) << run.output;
     const struct {
         const char* who;
         double share;
-    } expected[] = {{"mb_busy8 (fx.mb.mb_busy8)", 80.0}, {"mb_busy2 (fx.mb.mb_busy2)", 20.0}};
+    } expected[] = {{"vf_busy8 (fx.vf.vf_busy8)", 80.0}, {"vf_busy2 (fx.vf.vf_busy2)", 20.0}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.who);
         const std::string line = ProfileLineOf(run, e.who);
