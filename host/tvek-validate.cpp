@@ -442,7 +442,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
                                      "--plugin-path", pluginPath,
                                      "--result-fd", std::to_string(results[1])};
     const bool asan = std::string(check.name) == "asan";
-    if (!s.trace.empty() && !asan) args.insert(args.end(), {"--trace", s.trace});
+    if (!s.trace.empty()) args.insert(args.end(), {"--trace", s.trace});
     const pid_t child = fork();
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
@@ -454,7 +454,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
             // of theirs; the death callback writes the failure.
             setenv("ASAN_OPTIONS", "detect_leaks=0:halt_on_error=1:allow_user_segv_handler=1", 1);
         }
-        if (!s.trace.empty() && !asan) {
+        if (!s.trace.empty()) {
             setenv("LD_AUDIT", TraceModule().c_str(), 1);
             setenv("TVEK_VALIDATE_TRACE", s.trace.c_str(), 1);
         }
@@ -521,6 +521,7 @@ Outcome RunHere(const Options& options, const Check& check, const Target& target
         return outcome;
     }
     gCheck = check.name;
+    alarm(static_cast<unsigned>(options.settings.timeoutSeconds));
     ListResults results;
     CheckRun run{options.settings, target, sim, pluginPath, results};
     RunCheck(check, run);
