@@ -66,6 +66,11 @@ public:
     Driver(CheckRun& run, const Check& check)
         : run_(run), check_(check), rng_(run.settings.seed),
           session_(host_, {run.sim, {}}) {}
+    ~Driver() {
+        if (allocations_) TvekAllocWatchDisarm();
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
     // Watches, set before BringUp.
     void WatchLeftovers() { leftovers_ = true; }
@@ -236,7 +241,6 @@ void Driver::Finish() {
     session_.Stop();
     Poll();
     ReportSlowest();
-    if (allocations_) TvekAllocWatchDisarm();
 }
 
 // ---- What each frame brings -----------------------------------------------------------
