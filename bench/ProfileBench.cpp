@@ -1,72 +1,57 @@
 // What tvek-host --profile costs a frame: 100 plugins, each with a flight
 // loop and a draw callback of about two microseconds, run frame after frame
-// in the stand-in host, in batches without and with the profiler (its 1 kHz
-// timer signal armed, the frame's samples folded at each frame's end), and
-// with a bare 1 kHz timer signal whose handler does nothing: the part of the
-// cost that is the timer's own (on a virtual machine each expiry exits to
-// the hypervisor). The kinds of batch take turns, so that all see the same
-// machine. The figures: microseconds a frame in each, the profiler's and the
-// bare timer's overhead as a percentage of a frame (the goal: under 2), and
-// the samples taken a frame.
+// as a simulator runs them (events 0, 10, 9, every drawing hook), with the
+// profiler sampling (its 1 kHz timer signal armed, each frame's samples
+// folded at the frame's end, as tvek-host does), against the same frames
+// unsampled; and under a bare 1 kHz timer signal whose handler does nothing,
+// against none: the part of the cost that is the timer's own, which on a
+// virtual machine (each expiry exits to the hypervisor) is nearly all of it.
 
-#include "TVEKStandInHost.h"
+#include <TVEK/TVEKDisplay.h>
+#include <TVEK/TVEKProcessing.h>
+
+#include "BenchHost.h"
+#include "Harness.h"
+#include "LibraryApi.h"
 #include "TvekHostProfile.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <unistd.h>
-#include <filesystem>
-#include <string>
 
 namespace {
 
+using tvek_bench::Api;
+using tvek_bench::BenchHost;
+using tvek_bench::kBenchNow;
+using tvek_bench::Stopwatch;
+
 constexpr int kPlugins = 100;
-constexpr int kBatchFrames = 20;
-constexpr float kFrameSeconds = 0.05f;
+// Frames an operation runs: a batch spans many periods of the 1 kHz timer,
+// not the fraction of one that the harness's usual batch would.
+constexpr int kFramesPerOp = 50;
+// About two microseconds of arithmetic a call.
+constexpr int kWorkSteps = 2000;
+// The simulator's drawing order of the 26 kinds.
+constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
 
-namespace fs = std::filesystem;
-
-// A simulator folder with the plugin a hundred times over, and the stand-in
-// host on it, without an assertion handler (its checks are for debugging).
-tvek_host::StandInHost& Host() {
-    static tvek_host::StandInHost* host = [] {
-        const fs::path root = fs::temp_directory_path() / "tvek-profile-bench";
-        fs::remove_all(root);
-        const fs::path plugins = root / "Resources" / "plugins";
-        fs::create_directories(plugins);
-        for (int i = 0; i < kPlugins; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "p%03d.tvk", i);
-            fs::copy_file(TVEK_PROFILE_BENCH_PLUGIN, plugins / name);
-        }
-        auto* h = new tvek_host::StandInHost;
-        h->SetSystemPath(root.string() + "/");
-        h->Hooks().assertionHandler = nullptr;
-        h->Initialize();
-        return h;
-    }();
-    return *host;
-}
-
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// The frames of one batch, as tvek-host runs them; seconds taken.
-double Batch(tvek_tool::Profiler* profiler, int& frame) {
-    const double start = Seconds();
-    for (int i = 0; i < kBatchFrames; ++i, ++frame) {
-        if (profiler) profiler->FrameBegin(frame);
-        Host().RunFrames(1, kFrameSeconds);
-        Host().DrawFrame();
-        if (profiler) profiler->FrameEnd();
+void Work() {
+    unsigned value = 1;
+    for (int i = 0; i < kWorkSteps; ++i) {
+        value = value * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(value);
     }
-    return Seconds() - start;
+}
+
+float WorkingLoop(float, float, int, void*) {
+    Work();
+    return -1.0f;
+}
+
+int WorkingDraw(TVEKDrawingPhase, int, void*) {
+    Work();
+    return 1;
 }
 
 // A 1 kHz timer signal to this thread, with a handler that does nothing.
@@ -76,6 +61,7 @@ public:
         struct sigaction action {};
         action.sa_handler = [](int) {};
         action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
         sigaction(SIGALRM, &action, nullptr);
         sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
@@ -95,34 +81,66 @@ private:
     timer_t timer_{};
 };
 
-void FramesWithAndWithoutProfile(benchmark::State& state) {
-    Host();
-    tvek_tool::Profiler profiler;
-    double without = 0.0, with = 0.0, bare = 0.0;
-    int frame = 1;
-    for (auto _ : state) {
-        without += Batch(nullptr, frame);
-        {
-            BareTimer timer;
-            bare += Batch(nullptr, frame);
-        }
-        if (!profiler.Start()) {
-            state.SkipWithError("cannot start the profile's timer");
-            return;
-        }
-        with += Batch(&profiler, frame);
-        profiler.Stop();
+class ProfiledFrames {
+public:
+    ProfiledFrames() : host_(kPlugins) {
+        host_.Start();
+        for (int plugin = 1; plugin <= kPlugins; ++plugin)
+            host_.RunAs(plugin, [] {
+                TVEKRegisterFlightLoopCallback(&WorkingLoop, -1.0f, nullptr);
+                TVEKRegisterDrawCallback(&WorkingDraw, TVEK_PHASE_WINDOWS, 0, nullptr);
+            });
     }
-    const double frames = static_cast<double>(state.iterations()) * kBatchFrames;
-    state.counters["us_a_frame_without"] = 1e6 * without / frames;
-    state.counters["us_a_frame_with"] = 1e6 * with / frames;
-    state.counters["us_a_frame_bare_timer"] = 1e6 * bare / frames;
-    state.counters["overhead_percent"] = 100.0 * (with - without) / without;
-    state.counters["bare_timer_percent"] = 100.0 * (bare - without) / without;
-    state.counters["samples_a_frame"] = static_cast<double>(profiler.Samples()) / frames;
-}
-BENCHMARK(FramesWithAndWithoutProfile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+    void Unsampled(Stopwatch& sw, long ops) { Frames(sw, ops, nullptr); }
+
+    void Profiled(Stopwatch& sw, long ops) {
+        if (!profiler_.Start()) {
+            std::fprintf(stderr, "bench: cannot start the profile's timer\n");
+            std::abort();
+        }
+        Frames(sw, ops, &profiler_);
+        profiler_.Stop();
+    }
+
+    void UnderBareTimer(Stopwatch& sw, long ops) {
+        BareTimer timer;
+        Frames(sw, ops, nullptr);
+    }
+
+private:
+    void Frames(Stopwatch& sw, long ops, tvek_tool::Profiler* profiler) {
+        const auto& api = Api();
+        sw.Start();
+        for (long i = 0; i < ops * kFramesPerOp; ++i) {
+            if (profiler) profiler->FrameBegin(++frame_);
+            for (int event : {0, 10, 9}) api.EventHook(event, 0, kBenchNow);
+            for (int kind : kDrawingOrder)
+                if (api.NeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(api.DoDrawingHook(kind, 0, nullptr));
+            if (profiler) profiler->FrameEnd();
+        }
+        sw.Stop();
+    }
+
+    BenchHost host_;
+    tvek_tool::Profiler profiler_;
+    int frame_ = 0;
+};
+
+TVEK_BENCH_GROUP("profile", [](tvek_bench::Group& g) {
+    auto world = g.AddWorld<ProfiledFrames>("100_plugins");
+    const auto unsampled = g.AddBatch(world, "frame", kFramesPerOp, &ProfiledFrames::Unsampled, 1);
+    const auto profiled = g.AddBatch(world, "frame_profiled", kFramesPerOp, &ProfiledFrames::Profiled, 1);
+    const auto bare = g.AddBatch(world, "frame_bare_timer", kFramesPerOp, &ProfiledFrames::UnderBareTimer, 1);
+    g.AddRatio("profile_overhead",
+               "a frame of 100 plugins sampled by tvek-host's profiler at 1 kHz, against the same "
+               "frame unsampled",
+               profiled, unsampled, 1.02);
+    g.AddRatio("profile_bare_timer",
+               "the same frame under a bare 1 kHz timer signal, against none: the timer's own part",
+               bare, unsampled, 1.02);
+});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return tvek_bench::Main(argc, argv); }

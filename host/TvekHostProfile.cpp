@@ -118,14 +118,13 @@ void Profiler::FrameEnd() {
     frameMilliseconds_ += milliseconds;
     FrameSamples& s = *current_;
     long frameSamples = 0, mostSamples = 0;
-    std::string mostly;
+    const std::string* mostly = nullptr;  // a key of rows_, which stays put
     for (int i = 0; i < s.touchedCount; ++i) {
         const int id = s.touched[i];
-        const std::string who = Who(id);
-        KindCounts& row = rows_[who];
+        const auto row = rows_.try_emplace(Who(id)).first;
         long byThis = 0;
         for (int kind = 0; kind < TVEK_CALL_KIND_COUNT; ++kind) {
-            row[kind] += s.counts[id][kind];
+            row->second[kind] += s.counts[id][kind];
             byThis += s.counts[id][kind];
             s.counts[id][kind] = 0;
         }
@@ -133,15 +132,20 @@ void Profiler::FrameEnd() {
         frameSamples += byThis;
         if (byThis > mostSamples) {
             mostSamples = byThis;
-            mostly = who;
+            mostly = &row->first;
         }
     }
     s.touchedCount = 0;
     samples_ += frameSamples;
-    slowest_.push_back({frame_, milliseconds, mostly,
-                        frameSamples ? static_cast<double>(mostSamples) / frameSamples : 0.0});
-    std::sort(slowest_.begin(), slowest_.end(),
-              [](const SlowFrame& a, const SlowFrame& b) { return a.milliseconds > b.milliseconds; });
+    // Kept slowest first; most frames are not among them.
+    if (slowest_.size() == kSlowestFrames && milliseconds <= slowest_.back().milliseconds) return;
+    const SlowFrame frame{frame_, milliseconds, mostly ? *mostly : std::string(),
+                          frameSamples ? static_cast<double>(mostSamples) / frameSamples : 0.0};
+    slowest_.insert(std::upper_bound(slowest_.begin(), slowest_.end(), frame,
+                                     [](const SlowFrame& a, const SlowFrame& b) {
+                                         return a.milliseconds > b.milliseconds;
+                                     }),
+                    frame);
     if (slowest_.size() > kSlowestFrames) slowest_.pop_back();
 }
 
