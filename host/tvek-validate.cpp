@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -425,9 +426,11 @@ std::string AddressSanitizerSummary(const std::string& output) {
 Outcome RunInChild(const Options& options, const Check& check, const std::string& sim,
                    const std::string& pluginPath) {
     Outcome outcome;
+    // What a failure of the process itself names: the plugin's file.
+    const std::string file = fs::path(pluginPath).filename().string();
     int output[2], results[2];
     if (pipe2(output, O_CLOEXEC) != 0 || pipe(results) != 0) {
-        outcome.failures.push_back({"cannot make the check's pipes", "tvek-validate", 0, 0});
+        outcome.failures.push_back({"cannot make the check's pipes", file, 0, 0});
         return outcome;
     }
     const Settings& s = options.settings;
@@ -474,7 +477,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
         if (left.count() <= 0) {
             kill(child, SIGKILL);
             outcome.failures.push_back({"killed after " + std::to_string(s.timeoutSeconds + 10) + " s",
-                                        "tvek-validate", 0, 0});
+                                        file, 0, 0});
             break;
         }
         if (poll(fds, 2, static_cast<int>(left.count())) < 0) continue;
@@ -508,7 +511,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
             {!summary.empty()          ? summary
              : WIFSIGNALED(status)     ? "its process ended by signal " + std::to_string(WTERMSIG(status))
                                        : "its process ended with status " + std::to_string(WEXITSTATUS(status)),
-             "tvek-validate", 0, 0});
+             file, 0, 0});
     }
     return outcome;
 }

@@ -236,6 +236,18 @@ TEST(TvekValidateTool, InProcessChecksRunHereAndACrashEndsTheRun) {
     EXPECT_FALSE(crash.Has("tvek-validate: cycles")) << "nothing after the crash";
 }
 
+// A check that does not end in its time counts as hung, with the call it hung
+// in; the next check still runs.
+TEST(TvekValidateTool, ACheckThatHangsFailsWithTheCallItHungIn) {
+    const ProgramRun run =
+        Validate(tvek_test::FixturePath("vf_hang") + " --seed 2 --filter lifecycle,input --timeout 1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(run.Has("tvek-validate: FAIL lifecycle: vf_hang (fx.vf.vf_hang): did not finish within 1 s, "
+                        "during a flight loop, frame 1; seed 2"))
+        << run.output;
+    EXPECT_TRUE(run.Has("tvek-validate: FAIL input: vf_hang")) << run.output;
+}
+
 TEST(TvekValidateTool, ListShowsEachCheckWithTheLevelThatAddsIt) {
     const ProgramRun run = tvek_test::RunProgram(std::string(TVEK_VALIDATE_PATH) + " --list");
     EXPECT_EQ(run.status, 0);
