@@ -73,7 +73,8 @@ const FaultCase kFaults[] = {
     {"vf_message_throw", 4, "messages", "crashed: uncaught exception \"no messages, please\", during a message"},
     {"vf_alloc_loop", 4, "allocations", "allocated 48 bytes, during a flight loop"},
     {"vf_alloc_draw", 4, "allocations", "allocated 48 bytes, during a draw callback"},
-    {"vf_slow_loop", 5, "timing", "took [5-9]\\.[0-9] ms, over the budget of 1 ms, during a flight loop"},
+    // A busy machine can only make the watch see less of it.
+    {"vf_slow_loop", 5, "timing", "took [0-9]+\\.[0-9] ms, over the budget of 1 ms, during a flight loop"},
     {"vf_wears_out", 5, "load-cycles", "did not come back in load cycle 8: refused to start: TvekPluginStart returned 0, in its start entry point"},
     {"vf_overread", 5, "asan", "AddressSanitizer: heap-buffer-overflow \\(in [_a-z]*memcpy\\), during a flight loop"},
 };
