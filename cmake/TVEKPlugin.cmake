@@ -14,6 +14,15 @@
 # A test that runs the plugin in tvek-host, alone in a simulator folder made
 # for the test, with the script and the number of frames given; it passes
 # when tvek-host's exit status is 0 (see tvek-host --help).
+#
+# tvek_add_plugin_validation(<target> STRICTNESS <1..5> [NAME <test>] [SEED <n>]
+#                            [FRAMES <n>] [CYCLES <n>])
+#
+# A test, named <target>Validation unless NAME says otherwise, that runs
+# tvek-validate on the plugin with the checks of that strictness and below;
+# it passes when every check passes (see tvek-validate --help and --list).
+# Without SEED each run picks its own and prints it with any failure; FRAMES
+# and CYCLES make the checks shorter or longer.
 include_guard(GLOBAL)
 
 set(_TVEK_PLUGIN_TEST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TVEKPluginTest.cmake)
@@ -60,4 +69,28 @@ function(tvek_add_plugin_test name)
     COMMAND ${CMAKE_COMMAND} -DHOST=${host} -DPLUGIN=$<TARGET_FILE:${ARG_PLUGIN}>
             -DSIM=${CMAKE_CURRENT_BINARY_DIR}/${name}.sim -DSCRIPT=${script}
             -DFRAMES=${ARG_FRAMES} -P ${_TVEK_PLUGIN_TEST_SCRIPT})
+endfunction()
+
+function(tvek_add_plugin_validation target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "STRICTNESS;NAME;SEED;FRAMES;CYCLES" "")
+  if(NOT ARG_STRICTNESS MATCHES "^[1-5]$")
+    message(FATAL_ERROR "tvek_add_plugin_validation(${target}): STRICTNESS 1 to 5 is required")
+  endif()
+  if(TARGET TVEK::tvek-validate)
+    set(validator $<TARGET_FILE:TVEK::tvek-validate>)
+  else()
+    set(validator $<TARGET_FILE:tvek-validate>)
+  endif()
+  set(name ${target}Validation)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+  set(options --strictness ${ARG_STRICTNESS})
+  foreach(knob SEED FRAMES CYCLES)
+    if(DEFINED ARG_${knob})
+      string(TOLOWER ${knob} option)
+      list(APPEND options --${option} ${ARG_${knob}})
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${validator} $<TARGET_FILE:${target}> ${options})
 endfunction()

@@ -61,7 +61,8 @@ TVEK_PLUGIN_EXPORT int TvekPluginStart(char* outName, char* outSignature, char* 
     return 1;
 }
 
-TVEK_PLUGIN_EXPORT void TvekPluginStop(void) {}
+/* What a plugin registers it removes again, at the latest here. */
+TVEK_PLUGIN_EXPORT void TvekPluginStop(void) { TVEKUnregisterFlightLoopCallback(ReadEachFrame, NULL); }
 
 TVEK_PLUGIN_EXPORT int TvekPluginEnable(void) {
     ShowBuild();

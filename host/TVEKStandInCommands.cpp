@@ -38,7 +38,6 @@ struct CommandSlots {
         if (!host) return;
         host->Record(Slot, Join(command));
         if (!host->simulator_) return;
-        CallScope scope(CallKind::kCommand);
         host->RunCommandPhase(command, Phase);
     }
 };
@@ -99,7 +98,6 @@ void StandInHost::HostCommandAction(const HostCommand& command, int phase) {
 
 bool StandInHost::PressCommand(void* command) {
     if (!CommandOf(command)) return false;
-    CallScope scope(CallKind::kCommand);
     if (std::find(userHeld_.begin(), userHeld_.end(), command) == userHeld_.end())
         userHeld_.push_back(command);
     RunCommandPhase(command, kPhaseBegin);
@@ -108,7 +106,6 @@ bool StandInHost::PressCommand(void* command) {
 
 bool StandInHost::ReleaseCommand(void* command) {
     if (!CommandOf(command)) return false;
-    CallScope scope(CallKind::kCommand);
     std::erase(userHeld_, command);
     RunCommandPhase(command, kPhaseEnd);
     return true;

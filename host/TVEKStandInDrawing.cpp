@@ -17,7 +17,6 @@ constexpr int kWindowsBeforeKind = 19;
 }  // namespace
 
 std::vector<int> StandInHost::DrawFrame(int reflection) {
-    CallScope scope(CallKind::kDrawCallback);
     drawn_.clear();
     std::vector<int> skipped;
     for (int kind : kDrawingOrder) {

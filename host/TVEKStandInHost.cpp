@@ -18,30 +18,7 @@ StandInHost* gCurrent = nullptr;
 constexpr std::uintptr_t kFakeHandleBase = 0x7e570000;
 constexpr std::uintptr_t kFakeHandleStep = 0x10;
 
-// Read by a fatal signal's handler: a plain volatile of a lock-free size.
-volatile std::sig_atomic_t gCallKind = static_cast<std::sig_atomic_t>(CallKind::kNone);
-
-constexpr const char* kCallKindNames[] = {
-    "the host",       "entry point",     "flight loop", "command handler", "message",
-    "draw callback",  "window callback", "key callback", "menu handler",   "map layer callback",
-    "camera callback", "planes callback", "dataref accessor", "object loaded callback",
-};
-static_assert(std::size(kCallKindNames) == static_cast<size_t>(CallKind::kObjectLoaded) + 1);
-
 }  // namespace
-
-const char* CallKindName(CallKind kind) {
-    const auto index = static_cast<size_t>(kind);
-    return index < std::size(kCallKindNames) ? kCallKindNames[index] : "?";
-}
-
-CallKind CurrentCallKind() { return static_cast<CallKind>(gCallKind); }
-
-CallScope::CallScope(CallKind kind) : previous_(CurrentCallKind()) {
-    gCallKind = static_cast<std::sig_atomic_t>(kind);
-}
-
-CallScope::~CallScope() { gCallKind = static_cast<std::sig_atomic_t>(previous_); }
 
 StandInHost::StandInHost() {
     if (gCurrent) throw std::logic_error("another StandInHost is alive");
@@ -119,13 +96,11 @@ void StandInHost::ClearCalls() { calls_.clear(); }
 int StandInHost::Initialize() {
     initialized_ = true;
     libraryStarted_ = true;
-    CallScope scope(CallKind::kEntryPoint);
     return TVEKInitializePlugins(systemPath_.c_str(), &hooks_, this);
 }
 
 void StandInHost::Shutdown() {
     initialized_ = false;
-    CallScope scope(CallKind::kEntryPoint);
     TVEKShutdownPlugins();
 }
 

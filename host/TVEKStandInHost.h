@@ -127,38 +127,6 @@ struct DrawnItem {
     bool inWindowPass = false;  // drawn while the windows were drawn
 };
 
-// What the host is inside of while plugin code runs, as the host can tell it
-// from the entry point it called: the kind of callback the library is making.
-// Scopes nest; the innermost tells. Reading it is async-signal-safe.
-enum class CallKind : int {
-    kNone,
-    kEntryPoint,  // start, stop, enable, disable, reload: the plugins' own entry points
-    kFlightLoop,
-    kCommand,
-    kMessage,
-    kDrawCallback,
-    kWindowCallback,
-    kKeyCallback,
-    kMenu,
-    kMapLayer,
-    kCamera,
-    kPlanes,
-    kDataAccessor,
-    kObjectLoaded,
-};
-const char* CallKindName(CallKind kind);
-CallKind CurrentCallKind();
-class CallScope {
-public:
-    explicit CallScope(CallKind kind);
-    ~CallScope();
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    CallKind previous_;
-};
-
 class StandInHost {
 public:
     // A complete table (version 4, size 928) whose every slot is filled.

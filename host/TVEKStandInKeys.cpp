@@ -31,7 +31,6 @@ void FillKeySlots(TVEKHostHooks& h) {
 // The focused window gets stage 1 with no window argument: slot 7 tells the
 // host only which kind of window has the focus, and the library knows which.
 int StandInHost::KeyPress(char key, int flags, char virtualKey) {
-    CallScope scope(CallKind::kKeyCallback);
     for (int stage = 0; stage < kKeyStages; ++stage)
         if (TVEKKeyPressHook(key, flags, virtualKey, stage, nullptr) == 0) return stage;
     return -1;

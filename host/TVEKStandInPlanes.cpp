@@ -54,7 +54,6 @@ int StandInHost::PlaneCount() const {
 }
 
 int StandInHost::AskAboutPlanes() {
-    CallScope scope(CallKind::kPlanes);
     const int count = PlaneCount();
     const int handled = TVEKGetNumberPlanesToHandle(count, 0);
     for (int plane = 1; plane < handled && plane < count; ++plane) {

@@ -28,17 +28,14 @@ void StandInHost::RunFrames(int frames, float dt) {
         sim_.framePeriod = dt;
         if (!sim_.paused) sim_.flightTime += dt;
         {
-            CallScope scope(CallKind::kFlightLoop);
             TVEKEventHook(kEventFlightLoops, 0, elapsed_);
             TVEKEventHook(kEventLateFlightLoops, 0, elapsed_);
         }
         {
-            CallScope scope(CallKind::kCommand);
             TVEKEventHook(kEventHeldCommands, 0, elapsed_);
             ContinueHeldCommands();
         }
         {
-            CallScope scope(CallKind::kCamera);
             ProposeCamera();
         }
         ++frames_;

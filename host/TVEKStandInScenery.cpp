@@ -90,7 +90,6 @@ bool StandInHost::HasTerrainAt(float x, float z) {
 
 // Taken out of the queue before the first call: a routine may ask for more.
 void StandInHost::CompleteLoads(const std::vector<AsyncLoad>& loads, bool failed) {
-    CallScope scope(CallKind::kObjectLoaded);
     for (const AsyncLoad& load : loads) load.done(failed ? nullptr : NewHandle(), load.ref);
 }
 

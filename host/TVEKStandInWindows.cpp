@@ -169,7 +169,6 @@ void* StandInHost::GuiWindowAt(int x, int y) const {
 
 int StandInHost::MouseButton(int x, int y, bool down, int button) {
     SetMouseLocation(x, y, x, y);
-    CallScope scope(CallKind::kWindowCallback);
     if (!down) {
         void* window = mouseDownWindow_;
         mouseDownWindow_ = nullptr;
@@ -187,7 +186,6 @@ int StandInHost::MouseButton(int x, int y, bool down, int button) {
 
 int StandInHost::MouseWheel(int x, int y, int clicks, int wheel) {
     SetMouseLocation(x, y, x, y);
-    CallScope scope(CallKind::kWindowCallback);
     if (void* window = GuiWindowAt(x, y);
         window && TVEKScrollWheelHook(x, y, wheel, clicks, window) == 0)
         return 0;
@@ -196,7 +194,6 @@ int StandInHost::MouseWheel(int x, int y, int clicks, int wheel) {
 
 int StandInHost::MouseCursor(int x, int y) {
     SetMouseLocation(x, y, x, y);
-    CallScope scope(CallKind::kWindowCallback);
     if (void* window = GuiWindowAt(x, y))
         if (const int status = TVEKCursorHook(x, y, window)) return status;
     return TVEKCursorHook(x, y, nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace tvek_tool {
 
@@ -32,23 +33,6 @@ constexpr char kLoaded[] = "Loaded: ";
 constexpr char kDlError[] = "dlerror:";
 constexpr char kSignature[] = " Signature: ";
 
-// What the host sees a plugin register: the slots that make something for it.
-struct Registration {
-    int slot;
-    const char* kind;
-};
-constexpr Registration kRegistrations[] = {
-    {TVEK_STANDIN_SLOT(createMenu), "menus"},
-    {TVEK_STANDIN_SLOT(appendMenuItem), "menu items"},
-    {TVEK_STANDIN_SLOT(appendMenuItemWithCommand), "menu items"},
-    {TVEK_STANDIN_SLOT(createWindow), "GUI-backed windows"},
-    {TVEK_STANDIN_SLOT(createMapLayer), "map layers"},
-    {TVEK_STANDIN_SLOT(createInstance), "instances"},
-    {TVEK_STANDIN_SLOT(createProbe), "probes"},
-    {TVEK_STANDIN_SLOT(loadObject), "objects"},
-    {TVEK_STANDIN_SLOT(loadObjectAsync), "objects"},
-};
-
 struct PluginText {
     char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
 };
@@ -59,7 +43,66 @@ PluginText InfoOf(int plugin) {
     return info;
 }
 
+// The counts by kind name, kinds with none left out.
+void AddCounts(std::map<std::string, int>& into, const RegistrationCounts& counts) {
+    for (int kind = 0; kind < TVEK_REG_KIND_COUNT; ++kind)
+        if (counts[kind]) into[TVEKDiagnosticsRegistrationName(kind)] += counts[kind];
+}
+
 }  // namespace
+
+std::string DescribeCounts(const RegistrationCounts& counts) {
+    std::string text;
+    for (int kind = 0; kind < TVEK_REG_KIND_COUNT; ++kind)
+        if (counts[kind])
+            text += (text.empty() ? "" : ", ") + std::string(TVEKDiagnosticsRegistrationName(kind)) +
+                    " (" + std::to_string(counts[kind]) + ")";
+    return text;
+}
+
+std::string DescribeReport(int report, const std::string& text) {
+    if (report == TVEK_REPORT_WRONG_THREAD) return "called " + text + " from another thread";
+    return (report == TVEK_REPORT_WARNING ? "warning: \"" : "error: \"") + text + "\"";
+}
+
+Ledger::Ledger(const volatile int* frame) : frame_(frame) {
+    TVEKDiagnosticsSetLeftoverSink(&Ledger::OnLeftovers, this);
+    TVEKDiagnosticsSetReportSink(&Ledger::OnReport, this);
+}
+
+Ledger::~Ledger() {
+    TVEKDiagnosticsSetReportSink(nullptr, nullptr);
+    TVEKDiagnosticsSetLeftoverSink(nullptr, nullptr);
+}
+
+// Before the library's cleanup: the plugin's record is still there.
+void Ledger::OnLeftovers(TVEKPluginID plugin, const int* counts, void* refcon) {
+    auto& ledger = *static_cast<Ledger*>(refcon);
+    RegistrationCounts left{};
+    std::copy(counts, counts + TVEK_REG_KIND_COUNT, left.begin());
+    if (std::none_of(left.begin(), left.end(), [](int n) { return n != 0; })) return;
+    PluginEntry* entry = ledger.EntryOf(plugin);
+    if (!entry) return;
+    AddCounts(entry->leftovers, left);
+    ledger.leftovers_.push_back({entry->path, left, *ledger.frame_});
+}
+
+void Ledger::OnReport(TVEKPluginID plugin, int report, const char* text, void* refcon) {
+    auto& ledger = *static_cast<Ledger*>(refcon);
+    const int kind = TVEKDiagnosticsCurrentCall(nullptr);
+    if (report == TVEK_REPORT_WRONG_THREAD) {
+        const std::lock_guard<std::mutex> hold(ledger.pendingLock_);
+        ledger.pending_.push_back({plugin, report, text ? text : "", kind, *ledger.frame_});
+        return;
+    }
+    ledger.Note(plugin, report, text ? text : "", kind, *ledger.frame_);
+}
+
+void Ledger::Note(int plugin, int report, const std::string& text, int kind, int frame) {
+    PluginEntry* entry = EntryOf(plugin);
+    if (entry) entry->reports.push_back(DescribeReport(report, text));
+    reports_.push_back({entry ? entry->path : "", report, text, kind, frame});
+}
 
 PluginEntry& Ledger::Entry(const std::string& path) {
     for (PluginEntry& entry : plugins_)
@@ -102,6 +145,7 @@ void Ledger::Line(const std::string& line) {
         if (open == std::string::npos) return;
         PluginEntry& entry = Entry(line.substr(std::strlen(kLoaded), open - std::strlen(kLoaded)));
         entry.status = PluginEntry::kLoaded;
+        entry.frame = *frame_;
         entry.signature = line.substr(open + 2, line.size() - open - 4);
         entry.reason.clear();
         entry.enableChecked = false;
@@ -123,6 +167,7 @@ void Ledger::Line(const std::string& line) {
             reason += " (" + lastDlError_ + ")";
         PluginEntry& entry = Entry(path);
         entry.status = known.status;
+        entry.frame = *frame_;
         entry.reason = reason;
         lastDlError_.clear();
         return;
@@ -130,9 +175,6 @@ void Ledger::Line(const std::string& line) {
 }
 
 void Ledger::SlotCalled(const tvek_host::SlotCall& call) {
-    for (const Registration& r : kRegistrations)
-        if (r.slot == call.slot)
-            if (PluginEntry* entry = EntryOf(TVEKGetMyID())) ++entry->registered[r.kind];
     if (call.slot == TVEK_STANDIN_SLOT(createMenu))
         if (PluginEntry* maker = EntryOf(TVEKGetMyID()); maker && call.args.ends_with("\""))
             maker->menus.push_back(call.args.substr(call.args.find('"') + 1,
@@ -140,7 +182,6 @@ void Ledger::SlotCalled(const tvek_host::SlotCall& call) {
     // Slot 99 creates when its last argument is 1.
     if (call.slot == TVEK_STANDIN_SLOT(findCommand) && call.args.ends_with(", 1"))
         if (PluginEntry* maker = EntryOf(TVEKGetMyID())) {
-            ++maker->registered["commands"];
             const size_t close = call.args.find("\", ");
             const std::string name = call.args.substr(1, close - 1);
             if (std::find(maker->commands.begin(), maker->commands.end(), name) == maker->commands.end())
@@ -149,13 +190,21 @@ void Ledger::SlotCalled(const tvek_host::SlotCall& call) {
 }
 
 void Ledger::CheckEnabled() {
+    std::vector<Pending> arrived;
+    {
+        const std::lock_guard<std::mutex> hold(pendingLock_);
+        arrived.swap(pending_);
+    }
+    for (const Pending& p : arrived) Note(p.plugin, p.report, p.text, p.kind, p.frame);
     for (PluginEntry& entry : plugins_) {
         if (entry.status != PluginEntry::kLoaded || entry.enableChecked) continue;
         entry.enableChecked = true;
         const int id = TVEKFindPluginByPath(entry.path.c_str());
         if (id > 0) entry.name = InfoOf(id).name;
-        if (id > 0 && !TVEKIsPluginEnabled(id))
+        if (id > 0 && !TVEKIsPluginEnabled(id)) {
             entry.reason = "did not enable: TvekPluginEnable returned 0";
+            entry.frame = *frame_;
+        }
     }
 }
 
@@ -165,6 +214,10 @@ void Ledger::NoteEnabledAtEnd() {
                            ? TVEKFindPluginByPath(entry.path.c_str())
                            : -1;
         entry.enabledAtEnd = id > 0 && TVEKIsPluginEnabled(id);
+        entry.registered.clear();
+        RegistrationCounts counts{};
+        if (id > 0 && TVEKDiagnosticsCountRegistrations(id, counts.data(), TVEK_REG_KIND_COUNT))
+            AddCounts(entry.registered, counts);
     }
 }
 

@@ -9,10 +9,7 @@
 
 namespace tvek_tool {
 
-namespace {
-
-// A JSON string, and the same escapes serve SVG text with & < > added.
-std::string Quoted(const std::string& text) {
+std::string JsonText(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -29,7 +26,7 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
-std::string Escaped(const std::string& text) {
+std::string XmlText(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -43,6 +40,14 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+bool WriteFile(const std::string& file, const std::string& text, bool append) {
+    std::ofstream stream(file, append ? std::ios::app : std::ios::out);
+    stream << text;
+    return static_cast<bool>(stream);
+}
+
+namespace {
+
 const char* StatusName(PluginEntry::Status status) {
     static const char* const kNames[] = {"loaded", "refused", "failed"};
     return kNames[status];
@@ -55,26 +60,27 @@ void WriteMenus(std::ostream& out, const std::vector<tvek_host::HostMenu>& menus
     bool first = true;
     for (const tvek_host::HostMenu& menu : menus) {
         if (std::find(p.menus.begin(), p.menus.end(), menu.name) == p.menus.end()) continue;
-        out << (first ? "" : ", ") << "{\"name\": " << Quoted(menu.name) << ", \"items\": [";
+        out << (first ? "" : ", ") << "{\"name\": " << JsonText(menu.name) << ", \"items\": [";
         for (size_t i = 0; i < menu.items.size(); ++i)
-            out << (i ? ", " : "") << Quoted(menu.items[i].name);
+            out << (i ? ", " : "") << JsonText(menu.items[i].name);
         out << "]}";
         first = false;
     }
     out << "]";
 }
 
-void WriteWindows(std::ostream& out, const std::vector<WatchedWindow>& windows,
+void WriteWindows(std::ostream& out, const std::vector<Window>& windows,
                   const std::string& path) {
     out << "\"windows\": [";
     bool first = true;
     int z = 0;
-    for (const WatchedWindow& w : windows) {
+    for (const Window& window : windows) {
         ++z;
-        if (w.ownerPath != path) continue;
+        if (window.ownerPath != path) continue;
+        const TVEKDiagnosticsWindow& w = window.state;
         out << (first ? "" : ", ") << "{\"kind\": \"" << (w.guiBacked ? "gui" : "classic")
-            << "\", \"left\": " << w.ltrb[0] << ", \"top\": " << w.ltrb[1]
-            << ", \"right\": " << w.ltrb[2] << ", \"bottom\": " << w.ltrb[3]
+            << "\", \"left\": " << w.left << ", \"top\": " << w.top
+            << ", \"right\": " << w.right << ", \"bottom\": " << w.bottom
             << ", \"visible\": " << (w.visible ? "true" : "false")
             << ", \"focused\": " << (w.focused ? "true" : "false") << ", \"z\": " << z - 1 << "}";
         first = false;
@@ -82,56 +88,66 @@ void WriteWindows(std::ostream& out, const std::vector<WatchedWindow>& windows,
     out << "]";
 }
 
+void WriteCounts(std::ostream& out, const char* key, const std::map<std::string, int>& counts) {
+    out << "\"" << key << "\": {";
+    bool first = true;
+    for (const auto& [kind, count] : counts) {
+        out << (first ? "" : ", ") << JsonText(kind) << ": " << count;
+        first = false;
+    }
+    out << "}";
+}
+
+void WriteTexts(std::ostream& out, const char* key, const std::vector<std::string>& texts) {
+    out << "\"" << key << "\": [";
+    for (size_t i = 0; i < texts.size(); ++i) out << (i ? ", " : "") << JsonText(texts[i]);
+    out << "]";
+}
+
 }  // namespace
 
 bool WriteReport(const std::string& file, const Ledger& ledger,
                  const std::vector<tvek_host::HostMenu>& menus,
-                 const std::vector<WatchedWindow>& windows, const RunFacts& facts) {
+                 const std::vector<Window>& windows, const RunFacts& facts) {
     std::ostringstream out;
     out << "{\n  \"frames\": " << facts.frames << ",\n  \"status\": " << facts.status
         << ",\n  \"failedChecks\": " << facts.failedChecks << ",\n  \"expectations\": [";
     for (size_t i = 0; i < facts.expectations.size(); ++i) {
         const Expectation& e = facts.expectations[i];
-        out << (i ? "," : "") << "\n    {\"where\": " << Quoted(e.where)
-            << ", \"step\": " << Quoted(e.text) << ", \"passed\": " << (e.passed ? "true" : "false")
-            << ", \"actual\": " << Quoted(e.actual) << "}";
+        out << (i ? "," : "") << "\n    {\"where\": " << JsonText(e.where)
+            << ", \"step\": " << JsonText(e.text) << ", \"passed\": " << (e.passed ? "true" : "false")
+            << ", \"actual\": " << JsonText(e.actual) << "}";
     }
     out << "\n  ],\n  \"plugins\": [";
     bool first = true;
     for (const PluginEntry& p : ledger.Plugins()) {
-        out << (first ? "" : ",") << "\n    {\"path\": " << Quoted(p.path)
-            << ", \"name\": " << Quoted(p.name) << ", \"signature\": " << Quoted(p.signature)
+        out << (first ? "" : ",") << "\n    {\"path\": " << JsonText(p.path)
+            << ", \"name\": " << JsonText(p.name) << ", \"signature\": " << JsonText(p.signature)
             << ",\n     \"status\": \"" << StatusName(p.status) << "\", \"reason\": "
-            << Quoted(p.reason) << ", \"enabledAtEnd\": " << (p.enabledAtEnd ? "true" : "false")
-            << ",\n     \"registered\": {";
-        bool firstKind = true;
-        for (const auto& [kind, count] : p.registered) {
-            out << (firstKind ? "" : ", ") << Quoted(kind) << ": " << count;
-            firstKind = false;
-        }
-        int classic = 0;
-        for (const WatchedWindow& w : windows) classic += w.ownerPath == p.path && !w.guiBacked;
-        if (classic) out << (firstKind ? "" : ", ") << "\"classic windows\": " << classic;
-        out << "},\n     \"commands\": [";
-        for (size_t i = 0; i < p.commands.size(); ++i)
-            out << (i ? ", " : "") << Quoted(p.commands[i]);
-        out << "],\n     ";
+            << JsonText(p.reason) << ", \"enabledAtEnd\": " << (p.enabledAtEnd ? "true" : "false")
+            << ",\n     ";
+        WriteCounts(out, "registered", p.registered);
+        out << ", ";
+        WriteCounts(out, "leftovers", p.leftovers);
+        out << ",\n     ";
+        WriteTexts(out, "commands", p.commands);
+        out << ",\n     ";
         WriteMenus(out, menus, p);
         out << ",\n     ";
         WriteWindows(out, windows, p.path);
-        out << ",\n     \"log\": [";
-        for (size_t i = 0; i < p.log.size(); ++i) out << (i ? ", " : "") << Quoted(p.log[i]);
-        out << "]}";
+        out << ",\n     ";
+        WriteTexts(out, "reports", p.reports);
+        out << ",\n     ";
+        WriteTexts(out, "log", p.log);
+        out << "}";
         first = false;
     }
     out << "\n  ]\n}\n";
-    std::ofstream stream(file);
-    stream << out.str();
-    return static_cast<bool>(stream);
+    return WriteFile(file, out.str());
 }
 
 bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInHost& host,
-                   const std::vector<WatchedWindow>& windows) {
+                   const std::vector<Window>& windows) {
     // SVG's y grows downward.
     const auto Y = [](int y) { return kScreenHeight - y; };
     std::ostringstream out;
@@ -142,15 +158,13 @@ bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInH
         << kScreenHeight << "\" fill=\"#20303a\"/>\n";
     // Back to front, as they are painted.
     for (size_t i = windows.size(); i-- > 0;) {
-        const WatchedWindow& w = windows[i];
+        const TVEKDiagnosticsWindow& w = windows[i].state;
         if (!w.visible) continue;
-        const auto [left, top, right, bottom] = w.ltrb;
-        char owner[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        if (w.owner > 0 && w.owner < TVEKCountPlugins())
-            TVEKGetPluginInfo(w.owner, owner, path, signature, description);
+        const int left = w.left, top = w.top, right = w.right, bottom = w.bottom;
+        const std::string& owner = windows[i].ownerName;
         out << "  <rect class=\"window " << (w.guiBacked ? "gui" : "classic")
             << (w.focused ? " focused" : "") << "\" data-z=\"" << i << "\" data-plugin=\""
-            << Escaped(owner) << "\" x=\"" << left << "\" y=\"" << Y(top) << "\" width=\""
+            << XmlText(owner) << "\" x=\"" << left << "\" y=\"" << Y(top) << "\" width=\""
             << right - left << "\" height=\"" << top - bottom << "\" fill=\"#3c4e5a\" stroke=\""
             << (w.focused ? "#ffd040" : "#a0b0c0") << "\" stroke-width=\"" << (w.focused ? 3 : 1)
             << "\"/>\n";
@@ -169,12 +183,10 @@ bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInH
                       static_cast<int>(item.color[2] * 255.0f + 0.5f));
         out << "  <text class=\"string\" x=\"" << item.x << "\" y=\"" << Y(item.y)
             << "\" fill=\"" << colour << "\" font-family=\"monospace\" font-size=\"12\" data-font=\""
-            << item.font << "\">" << Escaped(item.text) << "</text>\n";
+            << item.font << "\">" << XmlText(item.text) << "</text>\n";
     }
     out << "</svg>\n";
-    std::ofstream stream(file);
-    stream << out.str();
-    return static_cast<bool>(stream);
+    return WriteFile(file, out.str());
 }
 
 }  // namespace tvek_tool

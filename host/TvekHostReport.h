@@ -21,6 +21,12 @@ struct RunFacts {
     int frames = 0;
     int status = 0;
     int failedChecks = 0;
+    // What the assertion handler was told, with the call in progress then.
+    struct FailedCheck {
+        std::string text;
+        int plugin, kind, frame;
+    };
+    std::vector<FailedCheck> failedCheckList;
     std::vector<Expectation> expectations;
 };
 
@@ -28,13 +34,20 @@ struct RunFacts {
 // after the shutdown, from the menus and windows as they were before it.
 bool WriteReport(const std::string& file, const Ledger& ledger,
                  const std::vector<tvek_host::HostMenu>& menus,
-                 const std::vector<WatchedWindow>& windows, const RunFacts& facts);
+                 const std::vector<Window>& windows, const RunFacts& facts);
 
 // The screen the snapshot shows, in the classic windows' coordinates
 // (y grows upward, 0 at the bottom).
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 bool WriteSnapshot(const std::string& file, int frame, const tvek_host::StandInHost& host,
-                   const std::vector<WatchedWindow>& windows);
+                   const std::vector<Window>& windows);
+
+// A JSON string, quotes included; and text for SVG or XML, escaped.
+std::string JsonText(const std::string& text);
+std::string XmlText(const std::string& text);
+// Writes the whole text, or adds it at the end; false when the file cannot
+// be written.
+bool WriteFile(const std::string& file, const std::string& text, bool append = false);
 
 }  // namespace tvek_tool

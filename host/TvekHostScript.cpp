@@ -220,6 +220,12 @@ std::optional<ScriptError> ReadLine(const std::string& line, const std::string& 
 
 }  // namespace
 
+std::optional<int> ReadNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    if (!ReadInt(text, value) || value < low || value > high) return std::nullopt;
+    return value;
+}
+
 std::optional<ScriptError> ReadScript(const std::string& text, const std::string& file,
                                       std::vector<Step>& steps) {
     std::istringstream lines(text);

@@ -36,6 +36,9 @@ std::optional<ScriptError> ReadScript(const std::string& text, const std::string
 std::optional<ScriptError> ReadInputOption(const std::string& text, const std::string& where,
                                            std::vector<Step>& steps);
 
+// A whole number from low to high, and nothing else.
+std::optional<int> ReadNumber(const std::string& text, int low, int high);
+
 // What the usage text shows of the script language.
 extern const char kScriptHelp[];
 

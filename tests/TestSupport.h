@@ -139,6 +139,18 @@ std::vector<std::string> Lines(const std::string& log);
 // Only the lines that begin with prefix.
 std::vector<std::string> LinesStartingWith(const std::string& log, const std::string& prefix);
 
+// A program run to its end, as a plugin author runs it from a shell: its
+// exit status (-1 when it did not exit) and what it wrote to standard output
+// and standard error, interleaved.
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
+};
+ProgramRun RunProgram(const std::string& commandLine);
+// A whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 // What dlerror says when the library at path lacks symbol, and when path
 // cannot be opened as a library: the texts that the loader's "dlerror:"
 // lines carry.

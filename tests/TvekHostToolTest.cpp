@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,30 +17,11 @@ namespace {
 
 using tvek_test::TempSim;
 
-struct Outcome {
-    int status = -1;
-    std::string output;  // stdout and stderr
-    bool Has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
+using Outcome = tvek_test::ProgramRun;
+using tvek_test::ReadFile;
 
 Outcome RunHost(const std::string& arguments) {
-    Outcome outcome;
-    const std::string command = std::string(TVEK_HOST_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        outcome.output.append(buffer, n);
-    const int wait = pclose(pipe);
-    outcome.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return outcome;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return tvek_test::RunProgram(std::string(TVEK_HOST_PATH) + " " + arguments);
 }
 
 std::string LastLine(const std::string& output) {
@@ -79,6 +59,9 @@ TEST(TvekHostTool, EachKindOfMisbehaviourGivesItsStatusAndReason) {
         {"throws from a draw callback", {{"mb_throw", "throw.tvk"}}, nullptr, 3,
          "tvek-host: crashed: uncaught exception \"the draw callback gave up\" in plugin 1 "
          "\"mb_throw\" (fx.mb.mb_throw, @/throw.tvk), during a draw callback, frame 1"},
+        {"segfault in a window callback", {{"vf_window_crash", "crash.tvk"}}, "at 2 click 150 200\n", 3,
+         "tvek-host: crashed: signal 11 (SEGV) in plugin 1 \"vf_window_crash\" (fx.vf.vf_window_crash, "
+         "@/crash.tvk), during a window callback, frame 2"},
         {"failed expectation", {{"mb_good", "good.tvk"}}, "\n\nat 2 expect sim/time/paused == 1\n", 1,
          "tvek-host: script:3: expect sim/time/paused == 1: failed: expected sim/time/paused == "
          "1, is 0"},
@@ -137,6 +120,7 @@ TEST(TvekHostTool, BadCommandLinesAndScriptsSayWhatWasExpected) {
         {"option", nullptr, "--fast", "tvek-host: no option --fast"},
         {"missing value", nullptr, "--report", "tvek-host: --report needs a file"},
         {"snapshot", nullptr, "--snapshot 2", "tvek-host: --snapshot needs FRAME:FILE.svg"},
+        {"profile chart", nullptr, "--profile-svg", "tvek-host: --profile-svg needs a file"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,19 +201,48 @@ TEST(TvekHostTool, TheDemoScriptRunsEveryStepOnTheExamples) {
     EXPECT_EQ(LastLine(run.output), "tvek-host: exit status 0");
 
     const std::string json = ReadFile(report);
+    EXPECT_EQ(json.find("\"leftovers\": {\""), std::string::npos)
+        << "every example removes what it registered\n" << json;
     for (const char* text : {
              "\"status\": 0",
              "\"name\": \"Commands\", \"signature\": \"tvek.examples.commands\"",
              "\"commands\": [\"tvek/examples/commands/greet\"]",
              "{\"name\": \"Menus\", \"items\": [\"Greeting\", \"Say hello\", \"-\", \"Never picked\", "
              "\"Pause\"]}",
-             // Counted over the run: the reload made them again.
-             "\"registered\": {\"menu items\": 12, \"menus\": 2}",
+             // What each had registered before the shutdown, by the library's count.
+             "\"name\": \"Menus\", \"signature\": \"tvek.examples.menus\",\n     \"status\": "
+             "\"loaded\", \"reason\": \"\", \"enabledAtEnd\": true,\n     \"registered\": "
+             "{\"menu\": 1}, \"leftovers\": {}",
+             "\"registered\": {\"flight loop\": 2}",
+             "\"registered\": {\"dataref\": 2}",
+             "\"registered\": {\"flight loop\": 1, \"instance\": 2, \"object\": 1}",
              "{\"kind\": \"gui\", \"left\": 400, \"top\": 500, \"right\": 640, \"bottom\": 380",
              "{\"kind\": \"classic\", \"left\": 100, \"top\": 300, \"right\": 300, \"bottom\": 200",
              "\"Window: key 'h' (H), keys so far: 1\"",
              "{\"where\": \"" TVEK_SOURCE_DIR "/examples/demo.script:6\", \"step\": \"expect "
              "sim/time/paused == 0\", \"passed\": true, \"actual\": \"0\"}",
+         })
+        EXPECT_NE(json.find(text), std::string::npos) << "no\n" << text << "\nin\n" << json;
+}
+
+// What the library told the host about each plugin: what it left for the
+// cleanup at its unloads, and the misuse reports made about it, also one
+// that only an error callback would have heard of.
+TEST(TvekHostTool, TheReportHasWhatEachPluginLeftAndTheLibrarysReports) {
+    TempSim sim;
+    sim.AddFixture("vf_leak_window", "Resources/plugins/leaky.tvk");
+    sim.AddFixture("vf_misuse", "Resources/plugins/misuse.tvk");
+    sim.AddFixture("vf_other_thread", "Resources/plugins/thread.tvk");
+    const std::string report = sim.Root() + "report.json";
+    const Outcome run = RunHost(sim.Root() + " 2 --report " + report);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string json = ReadFile(report);
+    for (const char* text : {
+             "\"signature\": \"fx.vf.vf_leak_window\",\n     \"status\": \"loaded\", \"reason\": \"\", "
+             "\"enabledAtEnd\": true,\n     \"registered\": {\"flight loop\": 1, \"window\": 1}, "
+             "\"leftovers\": {\"window\": 1}",
+             "\"reports\": [\"error: \\\"Illegal struct size for TVEKCreateFlightLoop\\\"\"]",
+             "\"reports\": [\"called TVEKCountPlugins from another thread\"]",
          })
         EXPECT_NE(json.find(text), std::string::npos) << "no\n" << text << "\nin\n" << json;
 }
@@ -260,6 +273,49 @@ TEST(TvekHostTool, ASnapshotShowsTheWindowsAndWhatWasDrawn) {
              ">Panel: 1 clicks, last key none</text>",
          })
         EXPECT_NE(picture.find(text), std::string::npos) << "no\n" << text << "\nin\n" << picture;
+}
+
+// The profile's line about a plugin: "WHO: 80.0% of frame time ...".
+std::string ProfileLineOf(const Outcome& run, const std::string& who) {
+    for (const std::string& line : tvek_test::Lines(run.output))
+        if (line.starts_with("tvek-host: profile: " + who + ": ")) return line;
+    return {};
+}
+
+// One plugin keeps each frame busy for 8 ms, another for 2: the samples of
+// the call in progress give each its share of frame time, by kind of call,
+// in the printed profile and in the chart.
+TEST(TvekHostTool, TheProfileShowsEachPluginsShareOfTheFrame) {
+    TempSim sim;
+    sim.AddFixture("vf_busy8", "Resources/plugins/busy8.tvk");
+    sim.AddFixture("vf_busy2", "Resources/plugins/busy2.tvk");
+    const std::string svg = sim.Root() + "profile.svg";
+    const Outcome run = RunHost(sim.Root() + " 40 --profile-svg " + svg);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const struct {
+        const char* who;
+        double share;
+    } expected[] = {{"vf_busy8 (fx.vf.vf_busy8)", 80.0}, {"vf_busy2 (fx.vf.vf_busy2)", 20.0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.who);
+        const std::string line = ProfileLineOf(run, e.who);
+        const std::string prefix = "tvek-host: profile: " + std::string(e.who) + ": ";
+        ASSERT_FALSE(line.empty()) << run.output;
+        EXPECT_NEAR(std::strtod(line.c_str() + prefix.size(), nullptr), e.share, 5.0) << line;
+        EXPECT_NE(line.find("% of frame time ("), std::string::npos) << line;
+        EXPECT_NE(line.find(" a frame): flight loop "), std::string::npos) << "split by kind: " << line;
+    }
+    EXPECT_TRUE(run.Has("tvek-host: profile: slowest frames: frame ")) << run.output;
+    const std::string chart = ReadFile(svg);
+    EXPECT_TRUE(chart.starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\"")) << chart;
+    for (const auto& e : expected) {
+        const size_t row = chart.find(std::string("<g class=\"plugin\" data-plugin=\"") + e.who);
+        ASSERT_NE(row, std::string::npos) << chart;
+        const std::string bar = "<rect class=\"kind\" data-kind=\"flight loop\" data-percent=\"";
+        const size_t at = chart.find(bar, row);
+        ASSERT_NE(at, std::string::npos) << chart;
+        EXPECT_NEAR(std::strtod(chart.c_str() + at + bar.size(), nullptr), e.share, 5.0) << chart;
+    }
 }
 
 }  // namespace

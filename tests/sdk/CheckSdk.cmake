@@ -2,7 +2,9 @@
 # author's project against it with find_package(TVEK), and checks that the
 # plugin is named <target>.tvk, exports nothing but its entry points and
 # carries no run path, that the link warned about an undefined function, and
-# that the project's tvek_add_plugin_test passes under ctest.
+# that the project's tvek_add_plugin_test and tvek_add_plugin_validation pass
+# under ctest, the installed tvek-validate with the installed examples
+# beside the plugin.
 #   -DBUILD_DIR=<the project's build tree> -DSOURCE_DIR=<tests/sdk> -DWORK_DIR=<scratch>
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -52,5 +54,17 @@ execute_process(COMMAND readelf -d ${plugin} OUTPUT_VARIABLE dynamic)
 if(dynamic MATCHES "RUNPATH|RPATH")
   message(FATAL_ERROR "the plugin carries a run path:\n${dynamic}")
 endif()
-run(${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/consumer --output-on-failure)
-message(STATUS "SDK plugin built, exports only its entry points, and passes its tvek-host test")
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/consumer --output-on-failure -V
+                RESULT_VARIABLE rc OUTPUT_VARIABLE tested ERROR_VARIABLE tested)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the plugin's tests failed:\n${tested}")
+endif()
+foreach(seen "SdkPluginValidation" "tvek-validate: timing (level 5): passed"
+             "tvek-validate: messages (level 4): passed"
+             "tvek-validate: beside it at levels 4 and 5: the plugins of ${WORK_DIR}/prefix/share/TVEK/examples/plugins")
+  string(FIND "${tested}" "${seen}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no \"${seen}\" in the plugin's tests:\n${tested}")
+  endif()
+endforeach()
+message(STATUS "SDK plugin built, exports only its entry points, passes its tvek-host test and its validation")

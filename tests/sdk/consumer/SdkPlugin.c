@@ -14,8 +14,11 @@ static int Pause(TVEKCommandRef command, TVEKCommandPhase phase, void* refcon) {
     return 1;
 }
 
+static TVEKCommandRef s_pause;
+
 int TvekPluginStart(char* name, char* signature, char* description) {
-    TVEKRegisterCommandHandler(TVEKCreateCommand("tvek/tests/sdk/pause", "Pause"), Pause, 1, NULL);
+    s_pause = TVEKCreateCommand("tvek/tests/sdk/pause", "Pause");
+    TVEKRegisterCommandHandler(s_pause, Pause, 1, NULL);
     strcpy(name, "SDK plugin");
     strcpy(signature, "tvek.tests.sdk");
     strcpy(description, "built against the installed SDK");
@@ -23,7 +26,7 @@ int TvekPluginStart(char* name, char* signature, char* description) {
     return sdk_helper() == 7;
 }
 
-void TvekPluginStop(void) {}
+void TvekPluginStop(void) { TVEKUnregisterCommandHandler(s_pause, Pause, 1, NULL); }
 int TvekPluginEnable(void) { return 1; }
 void TvekPluginDisable(void) {}
 void TvekPluginReceiveMessage(TVEKPluginID sender, int message, void* param) {
