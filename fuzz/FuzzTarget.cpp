@@ -4,7 +4,9 @@
 // freed, null, forged, offset and cross-kind handles. After the program the
 // library is shut down, and the target checks that nothing the plugins had is
 // left and that every callback it saw ran in an open library with its owner
-// current. A failed check aborts, which libFuzzer reports as a crash.
+// current; then the library starts once more on the same plugins with nothing
+// to do, where whatever outlived the first start shows. A failed check aborts,
+// which libFuzzer reports as a crash.
 //
 // The input: byte 0 picks the host table and the host's mode, the rest is
 // read as needed; every read past the end gives 0, which ends each program.
@@ -851,7 +853,6 @@ double Call(int library, const FzCall* callPointer) {
     const FzCall& call = *callPointer;
     gSteps.push_back({'c', library, TVEKGetMyID(), gDepth, call.kind});
     CheckCall(library, call);
-    const int current = TVEKGetMyID();
     RunProgram(library);
     switch (call.kind) {
         case FZ_STOP:
@@ -884,7 +885,7 @@ double Call(int library, const FzCall* callPointer) {
             std::memset(call.p, 0x11, static_cast<std::size_t>(n) * size);
             return n;
         }
-        default: (void)current; return 0;
+        default: return 0;
     }
 }
 
