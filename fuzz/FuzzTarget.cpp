@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -101,10 +102,18 @@ struct Library {
 };
 std::array<Library, kLibraries> gLibraries;
 
+// One folder per process, gone when the process exits; a job that crashes or
+// is killed leaves its folder behind, in TMPDIR (which fuzz/run points into
+// the build folder).
 void MakeSimulatorFolder() {
-    char pattern[] = "/tmp/tvek-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) Fail("mkdtemp");
-    gSim = std::string(pattern) + "/";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tvek-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) Fail("mkdtemp");
+    gSim = pattern + "/";
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(gSim, ignored);
+    });
     for (int i = 0; i < kLibraries; ++i) {
         const fs::path target = gSim + kPluginPlaces[i];
         fs::create_directories(target.parent_path());
