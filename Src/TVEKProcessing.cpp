@@ -91,23 +91,31 @@ void ReportBadParams(const TVEKFlightLoopParams& params) {
     if (!params.callback) TVEKSendError("Null callback for TVEKCreateFlightLoop");
 }
 
-// The due point of a loop, as the walk used to work it out at each pass: by
-// seconds, now >= interval + lastCallTime; by passes, the pass number (as a
-// float) >= lastCallCycle - interval. The same float sums, so the same
-// answers.
-void UpdateDue(TVEKFlightLoopRecord& loop) {
-    loop.dueTime = kNever;
-    loop.duePass = kNever;
-    // Without a callback it is never called, so never due.
-    if (!loop.callback) return;
-    if (loop.interval > 0.0f)
-        loop.dueTime = loop.interval + loop.lastCallTime;
-    else if (loop.interval < 0.0f)
-        loop.duePass = static_cast<float>(loop.lastCallCycle) - loop.interval;
-    if (!Served(loop.phase)) return;
-    const int phase = loop.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY ? 0 : 1;
+// The due point of a loop with a callback, as the walk used to work it out
+// at each pass: by seconds, now >= interval + lastCallTime; by passes, the
+// pass number (as a float) >= lastCallCycle - interval. The same float sums,
+// so the same answers.
+inline void WorkOutDue(TVEKFlightLoopRecord& loop) {
+    const float interval = loop.interval;
+    loop.dueTime = interval > 0.0f ? interval + loop.lastCallTime : kNever;
+    loop.duePass = interval < 0.0f ? static_cast<float>(loop.lastCallCycle) - interval : kNever;
+}
+
+// The phase's earliest due points take in the loop's.
+inline void LowerEarliest(int phase, const TVEKFlightLoopRecord& loop) {
     gLoops.earliestTime[phase] = Earlier(gLoops.earliestTime[phase], loop.dueTime);
     gLoops.earliestPass[phase] = Earlier(gLoops.earliestPass[phase], loop.duePass);
+}
+
+void UpdateDue(TVEKFlightLoopRecord& loop) {
+    // Without a callback it is never called, so never due.
+    if (!loop.callback) {
+        loop.dueTime = kNever;
+        loop.duePass = kNever;
+        return;
+    }
+    WorkOutDue(loop);
+    if (Served(loop.phase)) LowerEarliest(loop.phase == TVEK_FLIGHT_LOOP_PHASE_EARLY ? 0 : 1, loop);
 }
 
 TVEKFlightLoopRecord* CreateLoop(const TVEKFlightLoopParams& params) {
@@ -171,35 +179,26 @@ bool Matches(const TVEKFlightLoopRecord& loop, TVEKFlightLoop_f callback, void* 
 // called, newest first.
 template <typename List>
 void RunPass(List& loops, int phase, float now) {
-    float& earliestTime = gLoops.earliestTime[phase];
-    float& earliestPass = gLoops.earliestPass[phase];
     const auto pass = static_cast<float>(gLoops.lastCallNumber);
     // Nothing can be due before the earliest due point.
-    if (!(now >= earliestTime) && !(pass >= earliestPass)) return;
-    earliestTime = kNothingDue;
-    earliestPass = kNothingDue;
+    if (!(now >= gLoops.earliestTime[phase]) && !(pass >= gLoops.earliestPass[phase])) return;
+    gLoops.earliestTime[phase] = kNothingDue;
+    gLoops.earliestPass[phase] = kNothingDue;
     StDispatchRun run(TVEK_CALL_FLIGHT_LOOP);
     for (TVEKFlightLoopRecord* loop : loops.LiveRecords()) {
         const bool due = now >= loop->dueTime || pass >= loop->duePass;
         // A disabled owner's loop is left as it is, so it stays due and its
         // first call after enabling reports the whole time it was off.
-        if (!due || !run.Dispatch(loop->owner, [&] {
+        if (due && run.Dispatch(loop->owner, [&] {
                 loop->interval = loop->callback(now - loop->lastCallTime, now,
                                                 gLoops.lastCallNumber, loop->refcon);
             })) {
-            earliestTime = Earlier(earliestTime, loop->dueTime);
-            earliestPass = Earlier(earliestPass, loop->duePass);
-            continue;
+            // Still allocated even if the callback removed it: the walk keeps it.
+            loop->lastCallTime = now;
+            loop->lastCallCycle = gLoops.lastCallNumber;
+            WorkOutDue(*loop);
         }
-        // Still allocated even if the callback removed it: the walk keeps it.
-        // Its next due point, as UpdateDue works it out, inline here.
-        const float interval = loop->interval;
-        loop->lastCallTime = now;
-        loop->lastCallCycle = gLoops.lastCallNumber;
-        loop->dueTime = interval > 0.0f ? interval + now : kNever;
-        loop->duePass = interval < 0.0f ? static_cast<float>(loop->lastCallCycle) - interval : kNever;
-        earliestTime = Earlier(earliestTime, loop->dueTime);
-        earliestPass = Earlier(earliestPass, loop->duePass);
+        LowerEarliest(phase, *loop);
     }
 }
 
