@@ -19,7 +19,7 @@
 //     if (TVEKFlightLoopRecord* loop = gFlightLoops.FindLive(handle)) use(loop);
 //     const auto pin = gMapLayers.PinRecords();         // across a call out
 //     gFlightLoops.Remove(loop);
-//     gFlightLoops.RemoveIf([](const auto& r) { return r.owner == plugin; });
+//     gFlightLoops.RemoveOwnedBy(plugin);
 //
 // WARNING. A walk is an object: it begins when it is made and ends when it
 // goes, also on an early return or an exception. Let a range-for hold it, and
@@ -221,13 +221,6 @@ public:
             }
         return false;
     }
-    // Removes every live record that matches.
-    template <typename Match>
-    void RemoveIf(const Match& match) {
-        for (T* r : LiveRecords())
-            if (match(*r)) Remove(r);
-    }
-
     // Whether a live record matches, for a question that calls no plugin or
     // host code: no walk is begun for it.
     template <typename Match>
@@ -235,15 +228,6 @@ public:
         for (const T* r = head_; r; r = r->next)
             if (!r->dead && match(*r)) return true;
         return false;
-    }
-
-    // How many live records match.
-    template <typename Match>
-    int CountIf(const Match& match) {
-        int count = 0;
-        for (T* r : LiveRecords())
-            if (match(*r)) ++count;
-        return count;
     }
 
     // The live records of one owner: counted and chained as they come and
