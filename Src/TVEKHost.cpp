@@ -1,7 +1,8 @@
 // The host interface: the host's callback table, start-up, and the table of
-// what each host event does (shutdown is the lifecycle's, TVEKPlugins.cpp). Every other host entry point is
-// defined by its family's source; the pure pass-throughs are generated in
-// TVEKPassThrough.S, the near ones are in TVEKPassThrough.cpp.
+// what each host event does (shutdown is the lifecycle's, TVEKPlugins.cpp).
+// Every other host entry point is defined by its family's source; the pure
+// pass-throughs are generated in TVEKPassThrough.S, the near ones are in
+// TVEKPassThrough.cpp.
 
 #include "TVEKDiagnosticsHooks.h"
 #include "TVEKFamilyHooks.h"
