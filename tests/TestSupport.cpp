@@ -79,9 +79,9 @@ void TempSim::Remove(const std::string& relative) const {
 }
 
 namespace {
-// The consistency checks that failed since the last start-up, as
-// "condition (file:line)". A count of its own rather than the host's call
-// record, which tests may clear.
+// The consistency checks that failed, as "condition (file:line)". A record of
+// its own rather than the host's call record, which tests may clear; each
+// guard looks at what came after its Install.
 std::vector<std::string> gFailedChecks;
 decltype(TVEKHostHooks::assertionHandler) gHostAssertionHandler = nullptr;
 
@@ -92,23 +92,32 @@ void RecordFailedCheck(const char* condition, const char* file, int line) {
 }
 }  // namespace
 
+void FailedChecksGuard::Install(tvek_host::StandInHost& host) {
+    mark_ = gFailedChecks.size();
+    gHostAssertionHandler = host.Hooks().assertionHandler;
+    host.Hooks().assertionHandler = RecordFailedCheck;
+}
+
+FailedChecksGuard::~FailedChecksGuard() {
+    if (!expectNone) return;
+    const std::vector<std::string> failed(gFailedChecks.begin() + static_cast<std::ptrdiff_t>(mark_),
+                                          gFailedChecks.end());
+    EXPECT_EQ(failed, std::vector<std::string>{}) << "a consistency check failed";
+}
+
 void LibraryTest::Install() {
     env_.AddPlugin("plain", "a.tvk");
     env_.AddPlugin("plain", "b.tvk");
 }
 
 void LibraryTest::SetUp() {
-    gFailedChecks.clear();
-    gHostAssertionHandler = env_.host.Hooks().assertionHandler;
-    env_.host.Hooks().assertionHandler = RecordFailedCheck;
     Install();
     ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
 }
 
 void LibraryTest::TearDown() {
+    owned_->checks.expectNone = expectNoFailedChecks_;
     owned_.reset();  // shuts the library down unless the test did
-    if (expectNoFailedChecks_)
-        EXPECT_EQ(gFailedChecks, std::vector<std::string>{}) << "a consistency check failed";
 }
 
 void NoPluginsTest::SetUp() {

@@ -41,13 +41,37 @@ private:
     std::string root_;
 };
 
+// Fails the test, when it goes, if any of the library's consistency checks
+// fired (the host's assertion handler, slot 98) since Install, unless told
+// that the test makes one fail on purpose. The host's own handler still
+// hears of each.
+class FailedChecksGuard {
+public:
+    FailedChecksGuard() = default;
+    FailedChecksGuard(const FailedChecksGuard&) = delete;
+    FailedChecksGuard& operator=(const FailedChecksGuard&) = delete;
+    ~FailedChecksGuard();
+    void Install(tvek_host::StandInHost& host);
+    // A test that makes a check fail on purpose, and looks at it itself,
+    // sets this to false.
+    bool expectNone = true;
+
+private:
+    size_t mark_ = 0;
+};
+
 // A temporary simulator folder and the stand-in host pointed at it. Declared
 // in this order so that the host shuts the library down before the folder
-// goes.
+// goes, and before the guard looks at what the checks said, shutdown
+// included.
 struct SimHost {
     TempSim sim;
+    FailedChecksGuard checks;
     tvek_host::StandInHost host;
-    SimHost() { host.SetSystemPath(sim.Root()); }
+    SimHost() {
+        host.SetSystemPath(sim.Root());
+        checks.Install(host);
+    }
     // The main plugins folder, without a trailing separator.
     std::string Plugins() const { return sim.PluginsDir(); }
     // Full path of a place relative to the main plugins folder.
@@ -60,10 +84,9 @@ struct SimHost {
 
 // The library started on a simulator folder: Install() fills the folder and
 // sets up the host, SetUp() initializes the library, TearDown() shuts it
-// down and fails the test if any of the library's consistency checks fired
-// (the host's assertion handler, slot 98) from start-up on. A fixture with
-// steps of its own after start-up begins its SetUp with
-// ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp()).
+// down, and the host's guard fails the test if any of the library's
+// consistency checks fired. A fixture with steps of its own after start-up
+// begins its SetUp with ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp()).
 class LibraryTest : public testing::Test {
 protected:
     void SetUp() override;
