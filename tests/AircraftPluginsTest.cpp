@@ -31,11 +31,11 @@ class AircraftPlugins : public LibraryTest {
 protected:
     void Install() override {
         env_.AddPlugin("plain", "main.tvk");
-        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Beta/lin_x64/Beta.tvk");
+        env_.AddAircraftPlugin("plain", "Beta");
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/64/lin.tvk");
         // Loose libraries of an aircraft's plugins folder are never loaded.
         env_.sim.AddFixture("plain", "Aircraft/C1/plugins/loose.tvk");
-        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.SelectUserAircraft();
     }
 
     std::string AircraftFolder() const { return env_.sim.Root() + "Aircraft/C1/plugins"; }
@@ -93,8 +93,8 @@ TEST(AircraftPluginsAcrossStarts, AShutdownEndsTheGroup) {
     {
         SimHost env;
         env.AddPlugin("plain", "main.tvk");
-        env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-        env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env.AddAircraftPlugin("plain", "Alpha");
+        env.SelectUserAircraft();
         ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
         TVEKEventHook(3, 0, 0.0f);
         ASSERT_EQ(TVEKFindPluginBySignature("Alpha/lin_x64/Alpha.tvk"), 2);

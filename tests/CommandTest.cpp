@@ -531,8 +531,8 @@ TEST_F(CommandTest, UnloadEndsWhatThePluginHeldRightAfterItsStopAndDropsItsHandl
 TEST_F(CommandTest, UnloadLeavesWhatOtherPluginsHoldAndRegistered) {
     // An aircraft plugin: loaded as plugin 3 with the aircraft, unloaded alone
     // when the aircraft goes.
-    env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
-    env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    env_.AddAircraftPlugin("plain", "Acf");
+    env_.SelectUserAircraft();
     TVEKEventHook(3, 0, 1.0f);
     ASSERT_EQ(TVEKIsPluginEnabled(3), 1);
 

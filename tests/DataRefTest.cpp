@@ -498,8 +498,8 @@ TEST_F(DataRefs, NamesAreComparedByteForByte) {
 TEST(DataRefCleanup, UnloadingGivesUpThePluginsDatarefsAndSubscriptionsOnly) {
     SimHost env;
     env.AddPlugin("plain", "main.tvk");
-    env.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
-    env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    env.AddAircraftPlugin("plain", "Acf");
+    env.SelectUserAircraft();
     Seen reads, writes;
     TVEKDataRef host = Publish("test/host", TVEK_TYPE_INT, 1, &reads, &writes);
     ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);

@@ -267,9 +267,9 @@ TEST(Delivery, ListsKeepTheirBackLinksWhenThePluginTableGrows) {
 TEST(Delivery, ARequestOfTheStopEntryPointIsReleasedWhenItArrives) {
     SimHost env;
     env.AddPlugin("plain", "main.tvk");
-    env.sim.AddFixture("loadatstop", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
+    env.AddAircraftPlugin("loadatstop", "Alpha");
     env.sim.AddFixture("plain", "Scenery/S1/plugins/Gamma/lin_x64/Gamma.tvk");
-    env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    env.SelectUserAircraft();
     ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);
     const std::string scenery = env.sim.Root() + "Scenery/S1/";
@@ -340,8 +340,8 @@ TEST(Delivery, EveryRequestEndsExactlyOnceAcrossReloadsDisablesAndUnloads) {
     SimHost env;
     env.AddPlugin("plain", "a.tvk");
     env.AddPlugin("plain", "b.tvk");
-    env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-    env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    env.AddAircraftPlugin("plain", "Alpha");
+    env.SelectUserAircraft();
     env.host.OnCall([](const SlotCall& call) {
         if (call.slot == kSlotUnloadObject) ++gLedger.unloaded[call.args];
     });

@@ -28,11 +28,6 @@ std::string MessageLine(const std::string& label, int from, int message, long pa
            std::to_string(id);
 }
 
-// The fixture lines written since the mark.
-LineList FixtureLinesSince(const SimHost& env, size_t mark) {
-    return LinesStartingWith(env.host.Log().substr(mark), "fx ");
-}
-
 // ---- The event table ---------------------------------------------------------
 
 struct RelayCase {
@@ -58,7 +53,7 @@ TEST_P(EventTable, RelaysItsMessageFromTheHostAndReturnsOne) {
     const LineList expected =
         c.message ? LineList{MessageLine("a.tvk", 0, c.message, c.relaysParameter ? 5 : 0, 1)}
                   : LineList{};
-    EXPECT_EQ(FixtureLinesSince(env, mark), expected);
+    EXPECT_EQ(env.FixtureLinesSince(mark), expected);
     EXPECT_EQ(env.host.CallsTo(kSlotReceiveMessage).size(), c.message ? 1u : 0u)
         << "the host record receives every relay too";
     EXPECT_EQ(TVEKCountPlugins(), 2);
@@ -103,7 +98,7 @@ TEST(Events, ARelayReachesTheHostFirstThenPluginsInIdOrderSkippingTheDisabled) {
     }
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front().rfind("host: 0, 108, ", 0), 0u) << order.front();
-    EXPECT_EQ(FixtureLinesSince(env, mark),
+    EXPECT_EQ(env.FixtureLinesSince(mark),
               (LineList{MessageLine("a.tvk", 0, 108, 42, 1), MessageLine("d.tvk", 0, 108, 42, 4)}));
 }
 
@@ -113,16 +108,13 @@ class UserAircraft : public LibraryTest {
 protected:
     void Install() override {
         env_.AddPlugin("plain", "main.tvk");
-        AddAircraftPlugin("plain", "Alpha");
-        AddAircraftPlugin("plain", "Beta");
-        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.AddAircraftPlugin("plain", "Alpha");
+        env_.AddAircraftPlugin("plain", "Beta");
+        env_.SelectUserAircraft();
     }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(LibraryTest::SetUp());
         ASSERT_EQ(TVEKCountPlugins(), 2) << "start-up does not look at the aircraft";
-    }
-    void AddAircraftPlugin(const std::string& fixture, const std::string& name) const {
-        env_.sim.AddFixture(fixture, "Aircraft/C1/plugins/" + name + "/lin_x64/" + name + ".tvk");
     }
     size_t Mark() const { return env_.host.Log().size(); }
 };
@@ -130,7 +122,7 @@ protected:
 TEST_F(UserAircraft, LoadedEventRelaysFirstThenLoadsAndEnablesItsPlugins) {
     const size_t mark = Mark();
     EXPECT_EQ(TVEKEventHook(3, 0, 1.0f), 1);
-    EXPECT_EQ(FixtureLinesSince(env_, mark),
+    EXPECT_EQ(env_.FixtureLinesSince(mark),
               (LineList{MessageLine("main.tvk", 0, 102, 0, 1),
                         "fx Alpha/lin_x64/Alpha.tvk: start id=2 name=Alpha/lin_x64/Alpha.tvk enabled=0",
                         "fx Beta/lin_x64/Beta.tvk: start id=3 name=Beta/lin_x64/Beta.tvk enabled=0",
@@ -144,7 +136,7 @@ TEST_F(UserAircraft, UnloadedEventRelaysFirstThenDisablesAndUnloadsInLoadOrder) 
     TVEKEventHook(3, 0, 1.0f);
     const size_t mark = Mark();
     EXPECT_EQ(TVEKEventHook(8, 0, 1.0f), 1);
-    EXPECT_EQ(FixtureLinesSince(env_, mark),
+    EXPECT_EQ(env_.FixtureLinesSince(mark),
               (LineList{MessageLine("main.tvk", 0, 106, 0, 1),
                         MessageLine("Alpha/lin_x64/Alpha.tvk", 0, 106, 0, 2),
                         MessageLine("Beta/lin_x64/Beta.tvk", 0, 106, 0, 3),
@@ -198,7 +190,7 @@ TEST_F(UserAircraft, RecordsWithASceneryPluginBehindThemStayAndRefuseAReload) {
 TEST_F(UserAircraft, ARefusedAircraftPluginLeavesNoIdInTheGroup) {
     env_.sim.Remove("Aircraft/C1/plugins/Alpha");
     env_.sim.Remove("Aircraft/C1/plugins/Beta");
-    AddAircraftPlugin("refuse", "Alpha");
+    env_.AddAircraftPlugin("refuse", "Alpha");
     TVEKEventHook(3, 0, 1.0f);
     ASSERT_EQ(TVEKCountPlugins(), 2);
 
@@ -233,7 +225,7 @@ TEST(Messages, SenderIsTheCallingPluginAndDeliveryHappensInsideTheCall) {
     ASSERT_TRUE(RunAs(1, [&] {
                     TVEKSendMessageToPlugin(2, 7, reinterpret_cast<void*>(9));
                     TVEKSendMessageToPlugin(1, 8, nullptr);  // to itself
-                    seenInside = FixtureLinesSince(env, mark);
+                    seenInside = env.FixtureLinesSince(mark);
                     EXPECT_EQ(TVEKGetMyID(), 1);
                 }).ran);
     EXPECT_EQ(seenInside, (LineList{MessageLine("b.tvk", 1, 7, 9, 2), MessageLine("a.tvk", 1, 8, 0, 1)}));
@@ -271,7 +263,7 @@ TEST(Messages, TargetsThatAreNotPluginsReceiveNothing) {
     ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     const size_t mark = env.host.Log().size();
     for (int target : {2, 100, -2, -1000}) TVEKSendMessageToPlugin(target, 5, nullptr);
-    EXPECT_EQ(FixtureLinesSince(env, mark), LineList{});
+    EXPECT_EQ(env.FixtureLinesSince(mark), LineList{});
     EXPECT_TRUE(env.host.Messages().empty());
 }
 

@@ -595,8 +595,8 @@ class AircraftMaps : public LibraryTest {
 protected:
     void Install() override {
         env_.AddPlugin("plain", "main.tvk");
-        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.AddAircraftPlugin("plain", "Alpha");
+        env_.SelectUserAircraft();
     }
     void SetUp() override {
         gEvents.clear();

@@ -699,8 +699,8 @@ protected:
     void Install() override {
         env_.AddPlugin("plain", "main.tvk");
         env_.AddPlugin("plain", "%s%n%x.tvk");  // a name that is no format
-        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.AddAircraftPlugin("plain", "Alpha");
+        env_.SelectUserAircraft();
     }
     void SetUp() override {
         gErrors.clear();

@@ -571,8 +571,8 @@ class AircraftPlanes : public LibraryTest {
 protected:
     void Install() override {
         env_.AddPlugin("plain", "main.tvk");
-        env_.sim.AddFixture("plain", "Aircraft/C1/plugins/Acf/lin_x64/Acf.tvk");
-        env_.host.SetUserAircraft(env_.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+        env_.AddAircraftPlugin("plain", "Acf");
+        env_.SelectUserAircraft();
         env_.host.PublishHostDataRefs();
     }
     void SetUp() override {

@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProbeCleanup, UnloadingAPluginFreesItsProbesNumbersAndOnlyThose) {
     SimHost env;
     env.AddPlugin("plain", "main.tvk");
-    env.sim.AddFixture("plain", "Aircraft/C1/plugins/Alpha/lin_x64/Alpha.tvk");
-    env.host.SetUserAircraft(env.sim.Root() + "Aircraft/C1/c1.acf", "c1.acf");
+    env.AddAircraftPlugin("plain", "Alpha");
+    env.SelectUserAircraft();
     ASSERT_EQ(env.host.Initialize(), TVEK_INITIALIZED);
     TVEKEventHook(3, 0, 1.0f);
     ASSERT_EQ(TVEKIsPluginEnabled(2), 1);

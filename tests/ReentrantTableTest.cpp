@@ -5,6 +5,7 @@
 // and current id belongs to, and never returns into or calls a closed
 // library.
 
+#include <TVEK/TVEKDiagnostics.h>
 #include <TVEK/TVEKDisplay.h>
 #include <TVEK/TVEKHost.h>
 #include <TVEK/TVEKInstance.h>
@@ -13,6 +14,7 @@
 #include <TVEK/TVEKScenery.h>
 #include <TVEK/TVEKPlanes.h>
 #include <TVEK/TVEKPlugin.h>
+#include <TVEK/TVEKProcessing.h>
 
 #include "TVEKStandInHost.h"
 #include "TestSupport.h"
@@ -42,7 +44,6 @@ constexpr int kEventAircraftUnloaded = 8;
 constexpr int kEventSceneryLoaded = 12;
 constexpr int kUserAircraft = 0;
 
-const char kAircraftFolder[] = "Aircraft/C1/";
 const char kScenery[] = "Custom Scenery/Pkg/";
 
 // What a simulator does when the user's aircraft is replaced: the old one's
@@ -56,26 +57,22 @@ void ReplaceUserAircraft() {
 class ReentrantTable : public testing::Test {
 protected:
     void SetUp() override {
-        env_.host.SetUserAircraft(env_.sim.Root() + kAircraftFolder + "c1.acf", "c1.acf");
+        env_.SelectUserAircraft();
     }
 
-    // Runs action once, inside the host's log slot, when the library logs a
-    // text containing marker: that is, inside whatever plugin call wrote it.
-    void WhenLogged(const std::string& marker, std::function<void()> action) {
-        env_.host.OnCall([this, marker, action = std::move(action)](const SlotCall& call) {
-            if (fired_ || call.slot != kSlotLog || call.args.find(marker) == std::string::npos)
-                return;
+    // Runs action once, inside the host's slot, at its first call whose
+    // arguments contain marker (any call for an empty one): that is, inside
+    // whatever plugin call led there.
+    void When(int slot, const std::string& marker, std::function<void()> action) {
+        env_.host.OnCall([this, slot, marker, action = std::move(action)](const SlotCall& call) {
+            if (fired_ || call.slot != slot || call.args.find(marker) == std::string::npos) return;
             fired_ = true;
             action();
         });
     }
-    // The same inside the host's slot that loads an aircraft model.
-    void WhenAircraftSet(std::function<void()> action) {
-        env_.host.OnCall([this, action = std::move(action)](const SlotCall& call) {
-            if (fired_ || call.slot != kSlotSetAircraft) return;
-            fired_ = true;
-            action();
-        });
+    // When the library logs a text containing marker.
+    void WhenLogged(const std::string& marker, std::function<void()> action) {
+        When(kSlotLog, marker, std::move(action));
     }
     void LoadScenery() {
         const std::string package = env_.sim.Root() + kScenery;
@@ -87,13 +84,6 @@ protected:
     void AddSceneryPlugin(const std::string& fixture, const std::string& name) const {
         env_.sim.AddFixture(fixture,
                             std::string(kScenery) + "plugins/" + name + "/lin_x64/" + name + ".tvk");
-    }
-    void AddAircraftPlugin(const std::string& fixture, const std::string& name) const {
-        env_.sim.AddFixture(fixture, std::string(kAircraftFolder) + "plugins/" + name +
-                                         "/lin_x64/" + name + ".tvk");
-    }
-    std::vector<std::string> FixtureLinesSince(size_t mark) const {
-        return LinesStartingWith(env_.host.Log().substr(mark), "fx ");
     }
 
     SimHost env_;
@@ -183,16 +173,16 @@ class NestedLoad : public ReentrantTable, public testing::WithParamInterface<Nes
 
 TEST_P(NestedLoad, LeavesTheCallingPluginCurrent) {
     env_.AddPlugin("plain", "a.tvk");
-    AddAircraftPlugin("plain", "A");
+    env_.AddAircraftPlugin("plain", "A");
     AddSceneryPlugin("plain", "S");
     ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
-    const std::string aircraft = env_.sim.Root() + kAircraftFolder + "c1.acf";
+    const std::string aircraft = env_.UserAircraftFile();
 
     int before = -9, after = -9, owner = -9;
     ASSERT_TRUE(RunAs(1, [&] {
                     before = TVEKGetMyID();
                     if (GetParam().viaAircraft) {
-                        WhenAircraftSet([] {
+                        When(kSlotSetAircraft, "", [] {
                             TVEKEventHook(kEventAircraftLoaded, kUserAircraft, 0.0f);
                         });
                         TVEKSetUsersAircraft(aircraft.c_str());
@@ -200,10 +190,16 @@ TEST_P(NestedLoad, LeavesTheCallingPluginCurrent) {
                         LoadScenery();
                     }
                     after = TVEKGetMyID();
-                    // What it registers now is its own.
-                    owner = TVEKGetMyID();
+                    TVEKRegisterFlightLoopCallback(
+                        [](float, float, int, void*) -> float { return 0.0f; }, 0.0f, nullptr);
                 }).ran);
     EXPECT_EQ(TVEKCountPlugins(), 3) << "the nested load happened";
+    // What it registers now is its own.
+    for (int id = 0; id < TVEKCountPlugins(); ++id) {
+        int counts[TVEK_REG_KIND_COUNT] = {};
+        TVEKDiagnosticsCountRegistrations(id, counts, TVEK_REG_KIND_COUNT);
+        if (counts[TVEK_REG_FLIGHT_LOOP] == 1) owner = id;
+    }
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
     EXPECT_EQ(owner, 1);
@@ -237,7 +233,7 @@ protected:
         ReentrantTable::SetUp();
         env_.AddPlugin("plain", "a.tvk");  // 1
         env_.AddPlugin("plain", "b.tvk");  // 2
-        AddAircraftPlugin("plain", "A");   // 3, loaded by the aircraft's event
+        env_.AddAircraftPlugin("plain", "A");   // 3, loaded by the aircraft's event
         ASSERT_EQ(env_.host.Initialize(), TVEK_INITIALIZED);
         TVEKEventHook(kEventAircraftLoaded, kUserAircraft, 0.0f);
         ASSERT_EQ(TVEKCountPlugins(), 4);
@@ -416,7 +412,7 @@ TEST_F(ReplacedAircraft, AnAircraftLoadDuringItsUnloadEnablesNoneOfItsPlugins) {
     });
     const size_t mark = env_.host.Log().size();
     TVEKEventHook(kEventAircraftUnloaded, kUserAircraft, 0.0f);
-    const LineList lines = FixtureLinesSince(mark);
+    const LineList lines = env_.FixtureLinesSince(mark);
     const auto disabled = std::find(lines.begin(), lines.end(), "fx A/lin_x64/A.tvk: disable id=3 enabled=0");
     ASSERT_NE(disabled, lines.end()) << testing::PrintToString(lines);
     EXPECT_TRUE(std::none_of(disabled, lines.end(), [](const std::string& l) {
@@ -433,7 +429,7 @@ TEST_F(ReplacedAircraft, AnUnloadWhoseStopReplacesTheAircraftStopsThePluginOnce)
     WhenLogged("fx A/lin_x64/A.tvk: stop id=3", ReplaceUserAircraft);
     ReplaceUserAircraft();
     ASSERT_TRUE(fired_);
-    const LineList lines = FixtureLinesSince(mark);
+    const LineList lines = env_.FixtureLinesSince(mark);
     int stops = 0;
     for (const std::string& line : lines)
         if (line == "fx A/lin_x64/A.tvk: stop id=3") ++stops;
@@ -557,7 +553,7 @@ TEST_P(EnableDuringTeardown, IsRefusedAndLeavesNothingBehind) {
         TVEKReloadPlugins();
         env_.host.RunFrames(1, 0.05f);
     }
-    const LineList lines = FixtureLinesSince(mark);
+    const LineList lines = env_.FixtureLinesSince(mark);
     const auto has = [&](const std::string& text) {
         return std::find(lines.begin(), lines.end(), text) != lines.end();
     };

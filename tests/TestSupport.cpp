@@ -105,6 +105,10 @@ FailedChecksGuard::~FailedChecksGuard() {
     EXPECT_EQ(failed, std::vector<std::string>{}) << "a consistency check failed";
 }
 
+std::vector<std::string> SimHost::FixtureLinesSince(size_t mark) const {
+    return LinesStartingWith(host.Log().substr(mark), "fx ");
+}
+
 void LibraryTest::Install() {
     env_.AddPlugin("plain", "a.tvk");
     env_.AddPlugin("plain", "b.tvk");

@@ -80,6 +80,15 @@ struct SimHost {
     void AddPlugin(const std::string& fixture, const std::string& relative) const {
         sim.AddFixture(fixture, "Resources/plugins/" + relative);
     }
+    // The aircraft Aircraft/C1/c1.acf: a folder plugin of it, and making it
+    // the user's aircraft.
+    void AddAircraftPlugin(const std::string& fixture, const std::string& name) const {
+        sim.AddFixture(fixture, "Aircraft/C1/plugins/" + name + "/lin_x64/" + name + ".tvk");
+    }
+    std::string UserAircraftFile() const { return sim.Root() + "Aircraft/C1/c1.acf"; }
+    void SelectUserAircraft() { host.SetUserAircraft(UserAircraftFile(), "c1.acf"); }
+    // The fixture plugins' log lines ("fx ...") written since the mark.
+    std::vector<std::string> FixtureLinesSince(size_t mark) const;
 };
 
 // The library started on a simulator folder: Install() fills the folder and
