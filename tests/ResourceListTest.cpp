@@ -68,7 +68,6 @@ struct TVEKResourceListTestAccess {
     template <typename L> static bool HasDead(const L& list) { return list.has_dead; }
     template <typename L> static void BeginIterate(L& list) { list.BeginIterate(); }
     template <typename L> static void EndIterate(L& list) { list.EndIterate(); }
-    static Rec*& Next(Rec& r) { return r.next; }
     static Rec*& Prev(Rec& r) { return r.prev; }
     static Rec* NextDead(const Rec& r) { return r.next_dead; }
     static void SetDead(Rec& r, bool dead) { r.dead = dead; }

@@ -24,6 +24,13 @@ Outcome RunHost(const std::string& arguments) {
     return tvek_test::RunProgram(std::string(TVEK_HOST_PATH) + " " + arguments);
 }
 
+// text with every mark replaced by what it stands for.
+std::string Expand(std::string text, char mark, const std::string& meaning) {
+    for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += meaning.size())
+        text.replace(at, 1, meaning);
+    return text;
+}
+
 std::string LastLine(const std::string& output) {
     const std::vector<std::string> lines = tvek_test::Lines(output);
     for (size_t i = lines.size(); i-- > 0;)
@@ -36,7 +43,7 @@ struct VerdictCase {
     std::vector<std::pair<const char*, const char*>> plugins;  // fixture, file in plugins/
     const char* script;   // null: none
     int status;
-    const char* line;     // "@" stands for the plugins folder
+    const char* line;     // "@" stands for the plugins folder, "$" for the script's path
 };
 
 // Each misbehaving plugin, alone in a simulator folder, gives its exit
@@ -63,7 +70,7 @@ TEST(TvekHostTool, EachKindOfMisbehaviourGivesItsStatusAndReason) {
          "tvek-host: crashed: signal 11 (SEGV) in plugin 1 \"vf_window_crash\" (fx.vf.vf_window_crash, "
          "@/crash.tvk), during a window callback, frame 2"},
         {"failed expectation", {{"mb_good", "good.tvk"}}, "\n\nat 2 expect sim/time/paused == 1\n", 1,
-         "tvek-host: script:3: expect sim/time/paused == 1: failed: expected sim/time/paused == "
+         "tvek-host: $:3: expect sim/time/paused == 1: failed: expected sim/time/paused == "
          "1, is 0"},
     };
     for (const VerdictCase& c : cases) {
@@ -78,15 +85,7 @@ TEST(TvekHostTool, EachKindOfMisbehaviourGivesItsStatusAndReason) {
         }
         const Outcome outcome = RunHost(arguments);
         EXPECT_EQ(outcome.status, c.status) << outcome.output;
-        std::string line = c.line;
-        for (size_t at; (at = line.find('@')) != std::string::npos;)
-            line.replace(at, 1, sim.PluginsDir());
-        // The script's name as given: run from its folder's path.
-        if (c.script) {
-            const std::string given = sim.Root() + "script";
-            for (size_t at; (at = line.find("script:")) != std::string::npos && line.find(given) == std::string::npos;)
-                line.replace(at, 6, given);
-        }
+        const std::string line = Expand(Expand(c.line, '@', sim.PluginsDir()), '$', sim.Root() + "script");
         EXPECT_TRUE(outcome.Has(line)) << "no line\n" << line << "\nin\n" << outcome.output;
     }
 }
@@ -133,9 +132,7 @@ TEST(TvekHostTool, BadCommandLinesAndScriptsSayWhatWasExpected) {
         }
         const Outcome outcome = RunHost(arguments);
         EXPECT_EQ(outcome.status, 2) << outcome.output;
-        std::string message = c.message;
-        if (const size_t at = message.find('@'); at != std::string::npos)
-            message.replace(at, 1, sim.Root() + "steps");
+        const std::string message = Expand(c.message, '@', sim.Root() + "steps");
         EXPECT_TRUE(outcome.Has(message)) << outcome.output;
         EXPECT_FALSE(outcome.Has("Loaded: ")) << "no plugin runs";
     }
@@ -275,11 +272,12 @@ TEST(TvekHostTool, ASnapshotShowsTheWindowsAndWhatWasDrawn) {
         EXPECT_NE(picture.find(text), std::string::npos) << "no\n" << text << "\nin\n" << picture;
 }
 
-// The profile's line about a plugin: "WHO: 80.0% of frame time ...".
-std::string ProfileLineOf(const Outcome& run, const std::string& who) {
-    for (const std::string& line : tvek_test::Lines(run.output))
-        if (line.starts_with("tvek-host: profile: " + who + ": ")) return line;
-    return {};
+// What the profile says of a plugin, after "tvek-host: profile: WHO: ":
+// "80.0% of frame time ...". Empty when it says nothing.
+std::string ProfileOf(const Outcome& run, const std::string& who) {
+    const std::string prefix = "tvek-host: profile: " + who + ": ";
+    const std::vector<std::string> lines = tvek_test::LinesStartingWith(run.output, prefix);
+    return lines.empty() ? std::string() : lines.front().substr(prefix.size());
 }
 
 // One plugin keeps each frame busy for 8 ms, another for 2: the samples of
@@ -298,10 +296,9 @@ TEST(TvekHostTool, TheProfileShowsEachPluginsShareOfTheFrame) {
     } expected[] = {{"vf_busy8 (fx.vf.vf_busy8)", 80.0}, {"vf_busy2 (fx.vf.vf_busy2)", 20.0}};
     for (const auto& e : expected) {
         SCOPED_TRACE(e.who);
-        const std::string line = ProfileLineOf(run, e.who);
-        const std::string prefix = "tvek-host: profile: " + std::string(e.who) + ": ";
+        const std::string line = ProfileOf(run, e.who);
         ASSERT_FALSE(line.empty()) << run.output;
-        EXPECT_NEAR(std::strtod(line.c_str() + prefix.size(), nullptr), e.share, 5.0) << line;
+        EXPECT_NEAR(std::strtod(line.c_str(), nullptr), e.share, 5.0) << line;
         EXPECT_NE(line.find("% of frame time ("), std::string::npos) << line;
         EXPECT_NE(line.find(" a frame): flight loop "), std::string::npos) << "split by kind: " << line;
     }

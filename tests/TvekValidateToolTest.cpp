@@ -34,10 +34,7 @@ ProgramRun Validate(const std::string& arguments) {
 
 // The failure lines of a run.
 std::vector<std::string> FailLines(const ProgramRun& run) {
-    std::vector<std::string> lines;
-    for (const std::string& line : tvek_test::Lines(run.output))
-        if (line.starts_with("tvek-validate: FAIL ")) lines.push_back(line);
-    return lines;
+    return tvek_test::LinesStartingWith(run.output, "tvek-validate: FAIL ");
 }
 
 struct FaultCase {
