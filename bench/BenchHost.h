@@ -15,11 +15,14 @@
 #pragma once
 
 #include "BenchProtocol.h"
+#include "LibraryApi.h"
 
 #include <TVEKStandInHost.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,23 @@ std::string AircraftWithOnePlugin();
 
 // The host's clock (slot 25) in every world.
 constexpr float kBenchNow = 100.0f;
+
+// The 15 drawing phases a draw callback can be registered in.
+constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 101, 102};
+constexpr int kPhaseCount = static_cast<int>(std::size(kPhases));
+// The simulator's drawing order of the 26 drawing hook kinds.
+constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
+
+// One frame as a simulator runs it: events 0, 10 and 9, then every drawing
+// hook kind in the drawing order, each asked first whether it has anything to
+// do. Inline and handed the entry points, so that a measured loop that calls
+// it holds the same instructions as one that spells the frame out.
+inline void SimulatorFrame(const LibraryApi& api) {
+    for (int event : {0, 10, 9}) api.EventHook(event, 0, kBenchNow);
+    for (int kind : kDrawingOrder)
+        if (api.NeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(api.DoDrawingHook(kind, 0, nullptr));
+}
 
 class BenchHost {
 public:

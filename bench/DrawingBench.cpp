@@ -18,19 +18,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::kPhaseCount;
+using tvek_bench::kPhases;
 using tvek_bench::Opaque;
 using tvek_bench::Stopwatch;
 
 constexpr int kPlugins = 5;
-constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 101, 102};
-constexpr int kPhaseCount = static_cast<int>(std::size(kPhases));
 
 // The drawing hook kinds in the simulator's drawing order, with what each
 // runs: the phase, its before-callbacks, its after-callbacks.
