@@ -20,8 +20,6 @@
 #include <TVEKStandInHost.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,6 +39,14 @@ std::vector<std::string> PluginFiles(int plugins);
 // A user aircraft file whose aircraft folder holds one folder plugin,
 // plugins/BenchAcf/lin_x64/BenchAcf.tvk, a copy of the benchmark plugin.
 std::string AircraftWithOnePlugin();
+
+// For a world found other than it should be, so that no figure is taken of
+// it: prints "bench: " and the message, and aborts.
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// count registrations split in order over plugins 1 to `plugins`: plugin p
+// makes numbers [First(p), First(p + 1)).
+constexpr int First(int plugin, int count, int plugins) { return (plugin - 1) * count / plugins; }
 
 // The host's clock (slot 25) in every world.
 constexpr float kBenchNow = 100.0f;
@@ -90,10 +96,7 @@ public:
                      },
                      &context};
         SendRun(plugin, &run);
-        if (!context.ran) {
-            std::fprintf(stderr, "bench: plugin %d did not run the code sent to it\n", plugin);
-            std::abort();
-        }
+        if (!context.ran) Fail("plugin %d did not run the code sent to it", plugin);
     }
 
 private:

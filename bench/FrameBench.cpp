@@ -14,13 +14,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
+using tvek_bench::First;
 using tvek_bench::kPhaseCount;
 using tvek_bench::kPhases;
 using tvek_bench::Stopwatch;
@@ -69,7 +70,7 @@ public:
         }
         for (int plugin = 1; plugin <= kPlugins; ++plugin)
             host_.RunAs(plugin, [&] {
-                for (int i = (plugin - 1) * kLoops / kPlugins; i < plugin * kLoops / kPlugins; ++i) {
+                for (int i = First(plugin, kLoops, kPlugins); i < First(plugin + 1, kLoops, kPlugins); ++i) {
                     void* reads = &handles_[static_cast<std::size_t>(i * kReadsPerLoop)];
                     const TVEKFlightLoopParams params = {
                         sizeof(TVEKFlightLoopParams),
@@ -77,7 +78,7 @@ public:
                         reads};
                     TVEKScheduleFlightLoop(TVEKCreateFlightLoop(&params), -1.0f, 0);
                 }
-                for (int i = (plugin - 1) * kDrawCallbacks / kPlugins; i < plugin * kDrawCallbacks / kPlugins; ++i)
+                for (int i = First(plugin, kDrawCallbacks, kPlugins); i < First(plugin + 1, kDrawCallbacks, kPlugins); ++i)
                     TVEKRegisterDrawCallback(&Draw, kPhases[i % kPhaseCount], (i / kPhaseCount) % 2,
                                              reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)));
             });
@@ -85,11 +86,8 @@ public:
         Frame(check, 1);  // the first frame runs every loop once
         gReads = gLoopCalls = gDrawCalls = 0;
         Frame(check, 1);
-        if (gReads != kLoops * kReadsPerLoop || gLoopCalls != kLoops || gDrawCalls != kDrawCallbacks) {
-            std::fprintf(stderr, "bench: a frame made %ld reads, %ld loop calls, %ld draw calls\n",
-                         gReads, gLoopCalls, gDrawCalls);
-            std::abort();
-        }
+        if (gReads != kLoops * kReadsPerLoop || gLoopCalls != kLoops || gDrawCalls != kDrawCallbacks)
+            Fail("a frame made %ld reads, %ld loop calls, %ld draw calls", gReads, gLoopCalls, gDrawCalls);
     }
 
     void Frame(Stopwatch& sw, long ops) {

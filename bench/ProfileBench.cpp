@@ -23,6 +23,7 @@ namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
 using tvek_bench::Stopwatch;
 
 constexpr int kPlugins = 100;
@@ -91,10 +92,7 @@ public:
     void Unsampled(Stopwatch& sw, long ops) { Frames(sw, ops, nullptr); }
 
     void Profiled(Stopwatch& sw, long ops) {
-        if (!profiler_.Start()) {
-            std::fprintf(stderr, "bench: cannot start the profile's timer\n");
-            std::abort();
-        }
+        if (!profiler_.Start()) Fail("cannot start the profile's timer");
         Frames(sw, ops, &profiler_);
         profiler_.Stop();
     }
