@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -57,6 +60,16 @@ void NoButtons(const int*, int, int) {}
 void NoCommand(void*) {}
 
 }  // namespace
+
+void Fail(const char* format, ...) {
+    std::fputs("bench: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::abort();
+}
 
 const std::string& ScratchFolder() {
     // Never destroyed: RemoveScratch runs after the program's statics have gone.

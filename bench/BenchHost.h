@@ -15,11 +15,12 @@
 #pragma once
 
 #include "BenchProtocol.h"
+#include "LibraryApi.h"
 
 #include <TVEKStandInHost.h>
+#include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,33 @@ std::vector<std::string> PluginFiles(int plugins);
 // plugins/BenchAcf/lin_x64/BenchAcf.tvk, a copy of the benchmark plugin.
 std::string AircraftWithOnePlugin();
 
+// For a world found other than it should be, so that no figure is taken of
+// it: prints "bench: " and the message, and aborts.
+[[noreturn]] void Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// count registrations split in order over plugins 1 to `plugins`: plugin p
+// makes numbers [First(p), First(p + 1)).
+constexpr int First(int plugin, int count, int plugins) { return (plugin - 1) * count / plugins; }
+
 // The host's clock (slot 25) in every world.
 constexpr float kBenchNow = 100.0f;
+
+// The 15 drawing phases a draw callback can be registered in.
+constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 101, 102};
+constexpr int kPhaseCount = static_cast<int>(std::size(kPhases));
+// The simulator's drawing order of the 26 drawing hook kinds.
+constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
+
+// One frame as a simulator runs it: events 0, 10 and 9, then every drawing
+// hook kind in the drawing order, each asked first whether it has anything to
+// do. Inline and handed the entry points, so that a measured loop that calls
+// it holds the same instructions as one that spells the frame out.
+inline void SimulatorFrame(const LibraryApi& api) {
+    for (int event : {0, 10, 9}) api.EventHook(event, 0, kBenchNow);
+    for (int kind : kDrawingOrder)
+        if (api.NeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(api.DoDrawingHook(kind, 0, nullptr));
+}
 
 class BenchHost {
 public:
@@ -70,10 +96,7 @@ public:
                      },
                      &context};
         SendRun(plugin, &run);
-        if (!context.ran) {
-            std::fprintf(stderr, "bench: plugin %d did not run the code sent to it\n", plugin);
-            std::abort();
-        }
+        if (!context.ran) Fail("plugin %d did not run the code sent to it", plugin);
     }
 
 private:

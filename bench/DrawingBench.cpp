@@ -16,21 +16,21 @@
 #include "LibraryApi.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
+using tvek_bench::First;
+using tvek_bench::kPhaseCount;
+using tvek_bench::kPhases;
 using tvek_bench::Opaque;
 using tvek_bench::Stopwatch;
 
 constexpr int kPlugins = 5;
-constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 101, 102};
-constexpr int kPhaseCount = static_cast<int>(std::size(kPhases));
 
 // The drawing hook kinds in the simulator's drawing order, with what each
 // runs: the phase, its before-callbacks, its after-callbacks.
@@ -62,9 +62,6 @@ int PhaseOf(int i) { return kPhases[i % kPhaseCount]; }
 int SideOf(int i) { return (i / kPhaseCount) % 2; }
 void* RefconOf(int i) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)); }
 
-// Plugin p registers callbacks [First(p), First(p + 1)).
-int First(int plugin, int count) { return (plugin - 1) * count / kPlugins; }
-
 // count callbacks registered by the plugins, and beside them the same
 // callbacks in the order one frame calls them.
 class FrameWorld {
@@ -73,7 +70,7 @@ public:
         host_.Start();
         for (int plugin = 1; plugin <= kPlugins; ++plugin)
             host_.RunAs(plugin, [&] {
-                for (int i = First(plugin, count); i < First(plugin + 1, count); ++i)
+                for (int i = First(plugin, count, kPlugins); i < First(plugin + 1, count, kPlugins); ++i)
                     TVEKRegisterDrawCallback(&Draw, PhaseOf(i), SideOf(i), RefconOf(i));
             });
         // Within a side of a phase the newest callback runs first.
@@ -89,10 +86,7 @@ public:
         Stopwatch check(false);
         gDrawn = 0;
         Frame(check, 1);
-        if (gDrawn != count) {
-            std::fprintf(stderr, "bench: a frame called %ld of %d draw callbacks\n", gDrawn, count);
-            std::abort();
-        }
+        if (gDrawn != count) Fail("a frame called %ld of %d draw callbacks", gDrawn, count);
     }
 
     void Frame(Stopwatch& sw, long ops) {
@@ -142,7 +136,7 @@ private:
         for (long op = 0; op < ops; ++op) {
             for (int plugin = 1; plugin <= kPlugins; ++plugin)
                 host_.RunAs(plugin, [&] {
-                    const int first = First(plugin, count), end = First(plugin + 1, count);
+                    const int first = First(plugin, count, kPlugins), end = First(plugin + 1, count, kPlugins);
                     sw.Start();
                     for (int i = first; i < end; ++i) reg(&Draw, PhaseOf(i), SideOf(i), RefconOf(i));
                     sw.Stop();

@@ -17,8 +17,6 @@
 #include "LibraryApi.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -26,6 +24,8 @@ namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
+using tvek_bench::First;
 using tvek_bench::kBenchNow;
 using tvek_bench::Opaque;
 using tvek_bench::Stopwatch;
@@ -91,7 +91,7 @@ public:
         callback_ = interval < 0 ? &EveryPass : &NotCalled;
         for (int plugin = 1; plugin <= kPlugins; ++plugin)
             host_.RunAs(plugin, [&] {
-                for (int i = (plugin - 1) * count / kPlugins; i < plugin * count / kPlugins; ++i)
+                for (int i = First(plugin, count, kPlugins); i < First(plugin + 1, count, kPlugins); ++i)
                     TVEKRegisterFlightLoopCallback(callback_, interval, &refcons_[static_cast<std::size_t>(i)]);
             });
         for (int i = 0; i < count; ++i) {
@@ -111,10 +111,7 @@ public:
         Stopwatch check(false);
         gCalls = 0;
         Pass(check, 1);
-        if (gCalls != (interval < 0 ? count : 0)) {
-            std::fprintf(stderr, "bench: a pass called %ld of %d loops\n", gCalls, count);
-            std::abort();
-        }
+        if (gCalls != (interval < 0 ? count : 0)) Fail("a pass called %ld of %d loops", gCalls, count);
     }
 
     void Pass(Stopwatch& sw, long ops) {

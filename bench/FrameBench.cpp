@@ -14,25 +14,22 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
-using tvek_bench::kBenchNow;
+using tvek_bench::Fail;
+using tvek_bench::First;
+using tvek_bench::kPhaseCount;
+using tvek_bench::kPhases;
 using tvek_bench::Stopwatch;
 
 constexpr int kPlugins = 5;
 constexpr int kLoops = 100;
 constexpr int kReadsPerLoop = 10;
 constexpr int kDrawCallbacks = 100;
-constexpr int kPhases[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 100, 101, 102};
-constexpr int kPhaseCount = static_cast<int>(sizeof kPhases / sizeof kPhases[0]);
-// The simulator's drawing order of the 26 kinds.
-constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
 
 // Every read, loop call and draw call, so that the world can check a frame.
 long gReads = 0, gLoopCalls = 0, gDrawCalls = 0;
@@ -73,7 +70,7 @@ public:
         }
         for (int plugin = 1; plugin <= kPlugins; ++plugin)
             host_.RunAs(plugin, [&] {
-                for (int i = (plugin - 1) * kLoops / kPlugins; i < plugin * kLoops / kPlugins; ++i) {
+                for (int i = First(plugin, kLoops, kPlugins); i < First(plugin + 1, kLoops, kPlugins); ++i) {
                     void* reads = &handles_[static_cast<std::size_t>(i * kReadsPerLoop)];
                     const TVEKFlightLoopParams params = {
                         sizeof(TVEKFlightLoopParams),
@@ -81,7 +78,7 @@ public:
                         reads};
                     TVEKScheduleFlightLoop(TVEKCreateFlightLoop(&params), -1.0f, 0);
                 }
-                for (int i = (plugin - 1) * kDrawCallbacks / kPlugins; i < plugin * kDrawCallbacks / kPlugins; ++i)
+                for (int i = First(plugin, kDrawCallbacks, kPlugins); i < First(plugin + 1, kDrawCallbacks, kPlugins); ++i)
                     TVEKRegisterDrawCallback(&Draw, kPhases[i % kPhaseCount], (i / kPhaseCount) % 2,
                                              reinterpret_cast<void*>(static_cast<std::intptr_t>(i + 1)));
             });
@@ -89,21 +86,14 @@ public:
         Frame(check, 1);  // the first frame runs every loop once
         gReads = gLoopCalls = gDrawCalls = 0;
         Frame(check, 1);
-        if (gReads != kLoops * kReadsPerLoop || gLoopCalls != kLoops || gDrawCalls != kDrawCallbacks) {
-            std::fprintf(stderr, "bench: a frame made %ld reads, %ld loop calls, %ld draw calls\n",
-                         gReads, gLoopCalls, gDrawCalls);
-            std::abort();
-        }
+        if (gReads != kLoops * kReadsPerLoop || gLoopCalls != kLoops || gDrawCalls != kDrawCallbacks)
+            Fail("a frame made %ld reads, %ld loop calls, %ld draw calls", gReads, gLoopCalls, gDrawCalls);
     }
 
     void Frame(Stopwatch& sw, long ops) {
         const auto& api = Api();
         sw.Start();
-        for (long i = 0; i < ops; ++i) {
-            for (int event : {0, 10, 9}) api.EventHook(event, 0, kBenchNow);
-            for (int kind : kDrawingOrder)
-                if (api.NeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(api.DoDrawingHook(kind, 0, nullptr));
-        }
+        for (long i = 0; i < ops; ++i) tvek_bench::SimulatorFrame(api);
         sw.Stop();
     }
 

@@ -17,7 +17,6 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,8 @@ namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
+using tvek_bench::First;
 using tvek_bench::kBenchNow;
 using tvek_bench::Stopwatch;
 
@@ -34,11 +35,6 @@ constexpr int kUserAircraft = 0;
 constexpr int kOthers = 5;  // the plugins of the main folder in the unloading world
 constexpr int kOwnEach = 10;  // what the aircraft plugin registers of each kind
 constexpr int kBuffer = 256;
-
-void Fail(const char* what) {
-    std::fprintf(stderr, "bench: %s\n", what);
-    std::abort();
-}
 
 float NotDue(float, float, int, void*) { return 1.0f; }
 int Draw(int, int, void*) { return 1; }
@@ -112,13 +108,13 @@ public:
         char name[64];
         for (int plugin = 1; plugin <= kOthers; ++plugin)
             host_.RunAs(plugin, [&] {
-                for (int i = (plugin - 1) * datarefs / kOthers; i < plugin * datarefs / kOthers; ++i) {
+                for (int i = First(plugin, datarefs, kOthers); i < First(plugin + 1, datarefs, kOthers); ++i) {
                     std::snprintf(name, sizeof name, "bench/others/%d/value_%06d", plugin, i);
                     TVEKRegisterDataAccessor(name, TVEK_TYPE_FLOAT, 0, nullptr, nullptr, &ReadFloat,
                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                              nullptr, nullptr, nullptr, &value_, nullptr);
                 }
-                for (int i = (plugin - 1) * loops / kOthers; i < plugin * loops / kOthers; ++i)
+                for (int i = First(plugin, loops, kOthers); i < First(plugin + 1, loops, kOthers); ++i)
                     TVEKRegisterFlightLoopCallback(&NotDue, 1.0f, &value_);
             });
     }

@@ -13,7 +13,6 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@ namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
+using tvek_bench::Fail;
 using tvek_bench::Opaque;
 using tvek_bench::Stopwatch;
 
@@ -44,10 +44,7 @@ public:
         Stopwatch check(false);
         Write(check, 1);
         for (int count : counts_)
-            if (count != 1) {
-                std::fprintf(stderr, "bench: a shared-data write did not reach every subscriber\n");
-                std::abort();
-            }
+            if (count != 1) Fail("a shared-data write did not reach every subscriber");
     }
 
     void Write(Stopwatch& sw, long ops) {

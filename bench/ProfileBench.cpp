@@ -23,7 +23,7 @@ namespace {
 
 using tvek_bench::Api;
 using tvek_bench::BenchHost;
-using tvek_bench::kBenchNow;
+using tvek_bench::Fail;
 using tvek_bench::Stopwatch;
 
 constexpr int kPlugins = 100;
@@ -32,9 +32,6 @@ constexpr int kPlugins = 100;
 constexpr int kFramesPerOp = 50;
 // About two microseconds of arithmetic a call.
 constexpr int kWorkSteps = 2000;
-// The simulator's drawing order of the 26 kinds.
-constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                 14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
 
 void Work() {
     unsigned value = 1;
@@ -95,10 +92,7 @@ public:
     void Unsampled(Stopwatch& sw, long ops) { Frames(sw, ops, nullptr); }
 
     void Profiled(Stopwatch& sw, long ops) {
-        if (!profiler_.Start()) {
-            std::fprintf(stderr, "bench: cannot start the profile's timer\n");
-            std::abort();
-        }
+        if (!profiler_.Start()) Fail("cannot start the profile's timer");
         Frames(sw, ops, &profiler_);
         profiler_.Stop();
     }
@@ -114,9 +108,7 @@ private:
         sw.Start();
         for (long i = 0; i < ops * kFramesPerOp; ++i) {
             if (profiler) profiler->FrameBegin(++frame_);
-            for (int event : {0, 10, 9}) api.EventHook(event, 0, kBenchNow);
-            for (int kind : kDrawingOrder)
-                if (api.NeedsDrawingHook(kind, 0)) benchmark::DoNotOptimize(api.DoDrawingHook(kind, 0, nullptr));
+            tvek_bench::SimulatorFrame(api);
             if (profiler) profiler->FrameEnd();
         }
         sw.Stop();

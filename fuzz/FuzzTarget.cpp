@@ -102,6 +102,9 @@ struct Library {
 };
 std::array<Library, kLibraries> gLibraries;
 
+std::string AircraftPath() { return gSim + "Aircraft/Fz/Fz.acf"; }
+std::string SceneryPackage() { return gSim + "Custom Scenery/Pkg/"; }
+
 // One folder per process, gone when the process exits; a job that crashes or
 // is killed leaves its folder behind, in TMPDIR (which fuzz/run points into
 // the build folder).
@@ -120,12 +123,9 @@ void MakeSimulatorFolder() {
         fs::copy_file(TVEK_FUZZ_PLUGIN, target, fs::copy_options::overwrite_existing);
         gLibraries[i].path = target.string();
     }
-    std::FILE* acf = std::fopen((gSim + "Aircraft/Fz/Fz.acf").c_str(), "w");
+    std::FILE* acf = std::fopen(AircraftPath().c_str(), "w");
     if (acf) std::fclose(acf);
 }
-
-std::string AircraftPath() { return gSim + "Aircraft/Fz/Fz.acf"; }
-std::string SceneryPackage() { return gSim + "Custom Scenery/Pkg/"; }
 
 // ---- What the plugins registered ----------------------------------------------------
 
@@ -156,10 +156,14 @@ std::uintptr_t gSession = 0;
 void* RefOf(std::size_t number) {
     return reinterpret_cast<void*>(kRefTag | (gSession & 0xFFFFFF) << kSessionShift | number);
 }
+// Whether ref was made by RefOf, in any session.
+bool IsTaggedRef(const void* ref) {
+    return (reinterpret_cast<std::uintptr_t>(ref) & ~std::uintptr_t{0xFFFFFFFFFFFF}) == kRefTag;
+}
 // A registration of this session, by its number from 1, or null.
 const Registration* Registered(const void* ref) {
+    if (!IsTaggedRef(ref)) return nullptr;
     const auto value = reinterpret_cast<std::uintptr_t>(ref);
-    if ((value & ~std::uintptr_t{0xFFFFFFFFFFFF}) != kRefTag) return nullptr;
     if ((value >> kSessionShift & 0xFFFFFF) != (gSession & 0xFFFFFF)) return nullptr;
     const std::uintptr_t number = value & kIndexMask;
     return number >= 1 && number <= gRegistrations.size() ? &gRegistrations[number - 1] : nullptr;
@@ -814,9 +818,7 @@ void CheckCall(int library, const FzCall& call) {
     }
     const Registration* registered = Registered(call.ref);
     if (!registered) {
-        const auto value = reinterpret_cast<std::uintptr_t>(call.ref);
-        if ((value & ~std::uintptr_t{0xFFFFFFFFFFFF}) == kRefTag)
-            Fail("a callback registered before the last start of the library ran", call.kind);
+        if (IsTaggedRef(call.ref)) Fail("a callback registered before the last start of the library ran", call.kind);
         Fail("a callback got a refcon nobody gave", call.kind);
     }
     const Registration& r = *registered;
