@@ -123,8 +123,6 @@ struct DrawnItem {
     std::string text;
     std::array<float, 3> color;  // a string's colour, red, green, blue
     int font;
-    int plugin = 0;      // the plugin current while it drew
-    bool inWindowPass = false;  // drawn while the windows were drawn
 };
 
 class StandInHost {
@@ -399,7 +397,6 @@ private:
     std::vector<void*> guiStack_;
     void* mouseDownWindow_ = nullptr;  // the GUI-backed window a held button went to
     std::vector<DrawnItem> drawn_;
-    bool inWindowPass_ = false;
     SimulatorState sim_;
     std::vector<void*> simulatorDataRefs_;
     int lastItemID_ = 0;
