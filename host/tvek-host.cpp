@@ -197,8 +197,6 @@ void Run::Summary(int status, int framesRun) {
                     : p.enabledAtEnd                            ? ", enabled at the end"
                                                                 : ", disabled at the end");
     }
-    int expectFailures = 0;
-    for (const tvek_tool::Expectation& e : session_.facts().expectations) expectFailures += !e.passed;
     std::printf("tvek-host: %d loaded (%d enabled at the end), %d refused, %d failed; "
                 "%d failed checks, %d failed steps\n",
                 loaded, enabled, refused, failed, session_.facts().failedChecks, stepFailures_);
