@@ -46,12 +46,12 @@ bool WriteFile(const std::string& file, const std::string& text, bool append) {
     return static_cast<bool>(stream);
 }
 
-namespace {
-
 const char* StatusName(PluginEntry::Status status) {
     static const char* const kNames[] = {"loaded", "refused", "failed"};
     return kNames[status];
 }
+
+namespace {
 
 // The menus the plugin made, with their items as the host shows them now.
 void WriteMenus(std::ostream& out, const std::vector<tvek_host::HostMenu>& menus,

@@ -30,6 +30,9 @@ struct RunFacts {
     std::vector<Expectation> expectations;
 };
 
+// "loaded", "refused" or "failed": the report and tvek-host's summary say it alike.
+const char* StatusName(PluginEntry::Status status);
+
 // Both return false when the file cannot be written. The report is written
 // after the shutdown, from the menus and windows as they were before it.
 bool WriteReport(const std::string& file, const Ledger& ledger,

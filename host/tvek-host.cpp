@@ -185,13 +185,12 @@ void Run::Summary(int status, int framesRun) {
     int loaded = 0, refused = 0, failed = 0, enabled = 0;
     std::printf("tvek-host: summary: %d frames run\n", framesRun);
     for (const tvek_tool::PluginEntry& p : session_.ledger().Plugins()) {
-        static const char* const kStatus[] = {"loaded", "refused", "failed"};
         loaded += p.status == tvek_tool::PluginEntry::kLoaded;
         refused += p.status == tvek_tool::PluginEntry::kRefused;
         failed += p.status == tvek_tool::PluginEntry::kFailed;
         enabled += p.enabledAtEnd;
         std::string who = p.name.empty() ? p.path : p.name + " (" + p.signature + ") " + p.path;
-        std::printf("tvek-host:   %s: %s%s%s%s\n", kStatus[p.status], who.c_str(),
+        std::printf("tvek-host:   %s: %s%s%s%s\n", tvek_tool::StatusName(p.status), who.c_str(),
                     p.reason.empty() ? "" : ": ", p.reason.c_str(),
                     p.status != tvek_tool::PluginEntry::kLoaded ? ""
                     : p.enabledAtEnd                            ? ", enabled at the end"
