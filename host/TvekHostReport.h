@@ -20,7 +20,6 @@ struct Expectation {
 struct RunFacts {
     int frames = 0;
     int status = 0;
-    int failedChecks = 0;
     // What the assertion handler was told, with the call in progress then.
     struct FailedCheck {
         std::string text;

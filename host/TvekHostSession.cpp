@@ -162,7 +162,6 @@ void Session::Start() {
         ledger_.SlotCalled(call);
         // The library's consistency checks report through the assertion slot.
         if (call.slot != TVEK_STANDIN_SLOT(assertionHandler)) return;
-        ++facts_.failedChecks;
         TVEKPluginID plugin = 0;
         const int kind = TVEKDiagnosticsCurrentCall(&plugin);
         facts_.failedCheckList.push_back({call.args, plugin, kind, gFrame});

@@ -176,7 +176,8 @@ private:
 };
 
 int Run::Status() const {
-    if (session_.ledger().AnyFailure() || session_.facts().failedChecks || stepFailures_)
+    if (session_.ledger().AnyFailure() || !session_.facts().failedCheckList.empty() ||
+        stepFailures_)
         return kExitFailed;
     return EXIT_SUCCESS;
 }
@@ -198,7 +199,8 @@ void Run::Summary(int status, int framesRun) {
     }
     std::printf("tvek-host: %d loaded (%d enabled at the end), %d refused, %d failed; "
                 "%d failed checks, %d failed steps\n",
-                loaded, enabled, refused, failed, session_.facts().failedChecks, stepFailures_);
+                loaded, enabled, refused, failed,
+                static_cast<int>(session_.facts().failedCheckList.size()), stepFailures_);
     std::printf("tvek-host: exit status %d\n", status);
 }
 int Run::Go() {
