@@ -260,10 +260,9 @@ int Session::FindPlugin(const std::string& text) const {
     if (const int id = TVEKFindPluginBySignature(text.c_str()); id > 0) return id;
     for (int index = 0; index < TVEKCountPlugins(); ++index) {
         const int id = TVEKGetNthPlugin(index);
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        TVEKGetPluginInfo(id, name, path, signature, description);
-        const std::string file = path;
-        if (id > 0 && (text == name || file == text || file.ends_with("/" + text))) return id;
+        const PluginText info = InfoOf(id);
+        const std::string file = info.path;
+        if (id > 0 && (text == info.name || file == text || file.ends_with("/" + text))) return id;
     }
     return -1;
 }

@@ -137,10 +137,9 @@ void Driver::Trace(const std::vector<Step>& steps) {
     std::string text, plugins;
     for (int index = 0; index < TVEKCountPlugins(); ++index) {
         const int id = TVEKGetNthPlugin(index);
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        TVEKGetPluginInfo(id, name, path, signature, description);
-        plugins += (plugins.empty() ? "" : ", ") + std::to_string(id) + " " + name + " (" +
-                   signature + ")";
+        const tvek_tool::PluginText info = tvek_tool::InfoOf(id);
+        plugins += (plugins.empty() ? "" : ", ") + std::to_string(id) + " " + info.name + " (" +
+                   info.signature + ")";
     }
     if (plugins != plugins_) text += "plugins: " + plugins + "\n";
     plugins_ = plugins;
@@ -352,9 +351,9 @@ void Driver::Poll() {
             Fail(tvek_tool::DescribeReport(report.report, report.text), report.kind, report.frame);
     }
     const auto ours = [this](int plugin) {
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        if (plugin > 0) TVEKGetPluginInfo(plugin, name, path, signature, description);
-        return run_.pluginPath == path;
+        const tvek_tool::PluginText info =
+            plugin > 0 ? tvek_tool::InfoOf(plugin) : tvek_tool::PluginText{};
+        return run_.pluginPath == info.path;
     };
     if (allocations_) {
         TvekAllocation kept[64];
