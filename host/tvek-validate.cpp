@@ -500,13 +500,13 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
     waitpid(child, &status, 0);
     std::istringstream lines(records);
     for (std::string line; std::getline(lines, line);) ReadRecord(line, outcome);
-    if (const std::string summary = AddressSanitizerSummary(outcome.output); !summary.empty())
+    const std::string summary = AddressSanitizerSummary(outcome.output);
+    if (!summary.empty())
         for (Failure& f : outcome.failures)
             if (f.reason == "AddressSanitizer found an error") f.reason = summary;
     const bool ended = WIFEXITED(status) && (WEXITSTATUS(status) == kExitPassed ||
                                              WEXITSTATUS(status) == tvek_tool::kExitCrashed);
     if (outcome.failures.empty() && !ended) {
-        const std::string summary = AddressSanitizerSummary(outcome.output);
         outcome.failures.push_back(
             {!summary.empty()          ? summary
              : WIFSIGNALED(status)     ? "its process ended by signal " + std::to_string(WTERMSIG(status))
