@@ -547,7 +547,8 @@ const std::vector<Check> kChecks = {
     {"timing", 5, true, "no callback over 1 ms (its entry points aside)", &Runs<Timing>, nullptr},
     {"load-cycles", 5, true, "unloaded and loaded again, --cycles times (100)", &Runs<LoadCycles>,
      nullptr},
-    {"asan", 5, true, "the whole run under AddressSanitizer", &Runs<UnderAddressSanitizer>, nullptr},
+    {"asan", 5, true, "the whole run under AddressSanitizer", &Runs<UnderAddressSanitizer>, nullptr,
+     true},
 };
 
 const Check* CheckNamed(const std::string& name) {
