@@ -50,6 +50,13 @@ constexpr char kEchoSignature[] = "tvek.examples.echo";
 const char* const kScreenKeys[] = {"a", "h", "shift+x", "ctrl+h", "Enter", "Escape", "Tab",
                                    "Backspace", "Space", "Left", "Up", "F1", "alt+q", "1"};
 
+// Steps of the validator's own, in the script form the session reads.
+std::string ScriptAt(int frame, const std::vector<std::string>& lines) {
+    std::string script;
+    for (const std::string& line : lines) script += "at " + std::to_string(frame) + " " + line + "\n";
+    return script;
+}
+
 std::string AircraftLoad(const Target& target) {
     return "aircraft load \"" + target.HomeInSim() + "/" + target.acf + "\"";
 }
@@ -212,10 +219,8 @@ void Driver::Reload() {
 
 std::vector<std::string> Driver::Frame(const std::vector<std::string>& lines) {
     ++frame_;
-    std::string script;
-    for (const std::string& line : lines) script += "at " + std::to_string(frame_) + " " + line + "\n";
     std::vector<Step> steps;
-    if (auto error = tvek_tool::ReadScript(script, check_.name, steps))
+    if (auto error = tvek_tool::ReadScript(ScriptAt(frame_, lines), check_.name, steps))
         Fail("cannot run its own step: " + error->expected, TVEK_CALL_NONE, frame_);
     const size_t own = steps.size();
     if (input_)
@@ -306,10 +311,8 @@ std::vector<Step> Driver::RandomInput() {
         }
         if (!items.empty()) lines.push_back("menu " + items[pick(items.size())]);
     }
-    std::string script;
-    for (const std::string& line : lines) script += "at " + std::to_string(frame_) + " " + line + "\n";
     std::vector<Step> steps;
-    tvek_tool::ReadScript(script, "input", steps);
+    tvek_tool::ReadScript(ScriptAt(frame_, lines), "input", steps);
     return steps;
 }
 
