@@ -82,7 +82,7 @@ TVEK_PLUGIN_EXPORT int TvekPluginStart(char* outName, char* outSignature, char* 
     strcpy(outDescription, "Example plugin: a window that the simulator manages.");
 
     memset(&params, 0, sizeof params);
-    params.structSize = sizeof params; /* TVEK_WINDOW_PARAMS_GUI */
+    params.structSize = TVEK_WINDOW_PARAMS_GUI;
     params.left = PANEL_LEFT;
     params.top = PANEL_TOP;
     params.right = PANEL_RIGHT;

@@ -3,21 +3,15 @@
 // unless one of them stopped the command, then the after handlers.
 #include "TVEKStandInSlots.h"
 
-#include <TVEK/TVEKPlugin.h>
-
 namespace tvek_host {
 
 namespace {
 constexpr int kPhaseBegin = 0, kPhaseContinue = 1, kPhaseEnd = 2;
 
-struct BuiltInCommand {
-    const char* name;
-    const char* description;
-};
-constexpr BuiltInCommand kBuiltInCommands[] = {
-    {StandInHost::kPauseCommand, "Pause or resume the simulation"},
-    {StandInHost::kQuitCommand, "Quit the simulator"},
-    {StandInHost::kDefaultViewCommand, "Back to the default view"},
+constexpr const char* kBuiltInCommands[] = {
+    StandInHost::kPauseCommand,
+    StandInHost::kQuitCommand,
+    StandInHost::kDefaultViewCommand,
 };
 }  // namespace
 
@@ -29,7 +23,7 @@ struct CommandSlots {
         std::intptr_t value;
         if (host->ResultFor(TVEK_STANDIN_SLOT(findCommand), value))
             return reinterpret_cast<void*>(value);
-        return host->CommandHandle(name, description, create != 0);
+        return host->CommandHandle(name, create != 0);
     }
 
     template <int Slot, int Phase>
@@ -49,13 +43,12 @@ void FillCommandSlots(TVEKHostHooks& h) {
     h.commandEnd = &CommandSlots::Run<TVEK_STANDIN_SLOT(commandEnd), kPhaseEnd>;
 }
 
-void* StandInHost::CommandHandle(const char* name, const char* description, bool create) {
+void* StandInHost::CommandHandle(const char* name, bool create) {
     if (!name) return nullptr;
     if (const HostCommand* known = CommandNamed(name)) return known->handle;
     if (simulator_ && !create) return nullptr;
     void* handle = NewHandle();
-    commandTable_.push_back(
-        {handle, name, description ? description : "", create ? TVEKGetMyID() : 0});
+    commandTable_.push_back({handle, name});
     return handle;
 }
 
@@ -73,9 +66,7 @@ const HostCommand* StandInHost::CommandOf(void* handle) const {
 
 void StandInHost::BehaveAsSimulator() {
     simulator_ = true;
-    for (const BuiltInCommand& command : kBuiltInCommands)
-        CommandHandle(command.name, command.description, true);
-    for (HostCommand& command : commandTable_) command.creator = 0;
+    for (const char* name : kBuiltInCommands) CommandHandle(name, true);
 }
 
 void StandInHost::RunCommandPhase(void* command, int phase) {

@@ -2,8 +2,6 @@
 // GUI-backed window that it shows.
 #include "TVEKStandInSlots.h"
 
-#include <TVEK/TVEKPlugin.h>
-
 namespace tvek_host {
 
 namespace {
@@ -13,14 +11,12 @@ constexpr int kDrawingOrder[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                  14, 15, 16, 17, 19, 20, 18, 23, 24, 21, 22, 25, 26};
 // The windows phase's "after" kind, with which each GUI-backed window is drawn.
 constexpr int kWindowsAfterKind = 20;
-constexpr int kWindowsBeforeKind = 19;
 }  // namespace
 
 std::vector<int> StandInHost::DrawFrame(int reflection) {
     drawn_.clear();
     std::vector<int> skipped;
     for (int kind : kDrawingOrder) {
-        inWindowPass_ = kind == kWindowsAfterKind || kind == kWindowsBeforeKind;
         if (TVEKNeedsDrawingHook(kind, reflection) && !TVEKDoDrawingHook(kind, reflection, nullptr))
             skipped.push_back(kind);
     }
@@ -28,17 +24,11 @@ std::vector<int> StandInHost::DrawFrame(int reflection) {
     std::vector<void*> shown;
     for (void* window : guiStack_)
         if (const HostWindow* w = WindowOf(window); w && w->visible) shown.insert(shown.begin(), window);
-    inWindowPass_ = true;
     for (void* window : shown)
         if (WindowOf(window)) TVEKDoDrawingHook(kWindowsAfterKind, reflection, window);
-    inWindowPass_ = false;
     return skipped;
 }
 
-void StandInHost::Drew(DrawnItem item) {
-    item.plugin = TVEKGetMyID();
-    item.inWindowPass = inWindowPass_;
-    drawn_.push_back(std::move(item));
-}
+void StandInHost::Drew(DrawnItem item) { drawn_.push_back(std::move(item)); }
 
 }  // namespace tvek_host

@@ -111,8 +111,6 @@ struct HostMapLayer {
 struct HostCommand {
     void* handle;
     std::string name;
-    std::string description;  // empty for a command only ever found
-    int creator;  // the plugin current when slot 99 created it; 0 the host's own or found
 };
 
 // What the graphics pass-throughs (slots 14, 15) drew in the current frame.
@@ -123,8 +121,6 @@ struct DrawnItem {
     std::string text;
     std::array<float, 3> color;  // a string's colour, red, green, blue
     int font;
-    int plugin = 0;      // the plugin current while it drew
-    bool inWindowPass = false;  // drawn while the windows were drawn
 };
 
 class StandInHost {
@@ -266,8 +262,6 @@ public:
     static constexpr const char* kPauseCommand = "sim/operation/pause_toggle";
     static constexpr const char* kQuitCommand = "sim/operation/quit";
     static constexpr const char* kDefaultViewCommand = "sim/view/default_view";
-    // Every command the host knows, in creation order.
-    const std::vector<HostCommand>& Commands() const { return commandTable_; }
     const HostCommand* CommandNamed(const std::string& name) const;
     const HostCommand* CommandOf(void* handle) const;
     // The user presses, holds and lets go of a command (held ones continue
@@ -369,7 +363,7 @@ private:
     void* NewHandle();
     // Slot 99: the command of that name, made when create is set (or, but in
     // simulator mode, whenever it is new); null when none.
-    void* CommandHandle(const char* name, const char* description, bool create);
+    void* CommandHandle(const char* name, bool create);
     // One phase of a command as a simulator runs it (slots 100-102, presses).
     void RunCommandPhase(void* command, int phase);
     void HostCommandAction(const HostCommand& command, int phase);
@@ -399,7 +393,6 @@ private:
     std::vector<void*> guiStack_;
     void* mouseDownWindow_ = nullptr;  // the GUI-backed window a held button went to
     std::vector<DrawnItem> drawn_;
-    bool inWindowPass_ = false;
     SimulatorState sim_;
     std::vector<void*> simulatorDataRefs_;
     int lastItemID_ = 0;

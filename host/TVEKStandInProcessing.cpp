@@ -27,17 +27,11 @@ void StandInHost::RunFrames(int frames, float dt) {
         sim_.runningTime = elapsed_;
         sim_.framePeriod = dt;
         if (!sim_.paused) sim_.flightTime += dt;
-        {
-            TVEKEventHook(kEventFlightLoops, 0, elapsed_);
-            TVEKEventHook(kEventLateFlightLoops, 0, elapsed_);
-        }
-        {
-            TVEKEventHook(kEventHeldCommands, 0, elapsed_);
-            ContinueHeldCommands();
-        }
-        {
-            ProposeCamera();
-        }
+        TVEKEventHook(kEventFlightLoops, 0, elapsed_);
+        TVEKEventHook(kEventLateFlightLoops, 0, elapsed_);
+        TVEKEventHook(kEventHeldCommands, 0, elapsed_);
+        ContinueHeldCommands();
+        ProposeCamera();
         ++frames_;
         if (asyncLoadFrames_ >= 0) {
             std::vector<AsyncLoad> due;

@@ -33,16 +33,6 @@ constexpr char kLoaded[] = "Loaded: ";
 constexpr char kDlError[] = "dlerror:";
 constexpr char kSignature[] = " Signature: ";
 
-struct PluginText {
-    char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-};
-
-PluginText InfoOf(int plugin) {
-    PluginText info;
-    TVEKGetPluginInfo(plugin, info.name, info.path, info.signature, info.description);
-    return info;
-}
-
 // The counts by kind name, kinds with none left out.
 void AddCounts(std::map<std::string, int>& into, const RegistrationCounts& counts) {
     for (int kind = 0; kind < TVEK_REG_KIND_COUNT; ++kind)
@@ -63,6 +53,12 @@ std::string DescribeCounts(const RegistrationCounts& counts) {
 std::string DescribeReport(int report, const std::string& text) {
     if (report == TVEK_REPORT_WRONG_THREAD) return "called " + text + " from another thread";
     return (report == TVEK_REPORT_WARNING ? "warning: \"" : "error: \"") + text + "\"";
+}
+
+PluginText InfoOf(int plugin) {
+    PluginText info;
+    TVEKGetPluginInfo(plugin, info.name, info.path, info.signature, info.description);
+    return info;
 }
 
 Ledger::Ledger(const volatile int* frame) : frame_(frame) {

@@ -61,6 +61,12 @@ std::string DescribeCounts(const RegistrationCounts& counts);
 // "error: TEXT", "warning: TEXT", "called TEXT from another thread".
 std::string DescribeReport(int report, const std::string& text);
 
+// What TVEKGetPluginInfo tells of a plugin, in buffers of the size it fills.
+struct PluginText {
+    char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
+};
+PluginText InfoOf(int plugin);
+
 class Ledger {
 public:
     // Installs the leftover and report sinks, until the ledger goes; frame is

@@ -1,8 +1,7 @@
 #include "TvekHostProfile.h"
 
+#include "TvekHostLedger.h"
 #include "TvekHostReport.h"
-
-#include <TVEK/TVEKPlugin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -151,10 +150,9 @@ void Profiler::FrameEnd() {
 
 std::string Profiler::Who(int plugin) const {
     if (plugin <= 0) return kHostRow;
-    char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-    TVEKGetPluginInfo(plugin, name, path, signature, description);
-    if (!*name && !*signature) return "plugin " + std::to_string(plugin);
-    return std::string(name) + " (" + signature + ")";
+    const PluginText info = InfoOf(plugin);
+    if (!*info.name && !*info.signature) return "plugin " + std::to_string(plugin);
+    return std::string(info.name) + " (" + info.signature + ")";
 }
 
 std::vector<Profiler::Row> Profiler::Rows() const {

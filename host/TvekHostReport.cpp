@@ -46,12 +46,12 @@ bool WriteFile(const std::string& file, const std::string& text, bool append) {
     return static_cast<bool>(stream);
 }
 
-namespace {
-
 const char* StatusName(PluginEntry::Status status) {
     static const char* const kNames[] = {"loaded", "refused", "failed"};
     return kNames[status];
 }
+
+namespace {
 
 // The menus the plugin made, with their items as the host shows them now.
 void WriteMenus(std::ostream& out, const std::vector<tvek_host::HostMenu>& menus,
@@ -111,7 +111,7 @@ bool WriteReport(const std::string& file, const Ledger& ledger,
                  const std::vector<Window>& windows, const RunFacts& facts) {
     std::ostringstream out;
     out << "{\n  \"frames\": " << facts.frames << ",\n  \"status\": " << facts.status
-        << ",\n  \"failedChecks\": " << facts.failedChecks << ",\n  \"expectations\": [";
+        << ",\n  \"failedChecks\": " << facts.failedCheckList.size() << ",\n  \"expectations\": [";
     for (size_t i = 0; i < facts.expectations.size(); ++i) {
         const Expectation& e = facts.expectations[i];
         out << (i ? "," : "") << "\n    {\"where\": " << JsonText(e.where)

@@ -20,7 +20,6 @@ struct Expectation {
 struct RunFacts {
     int frames = 0;
     int status = 0;
-    int failedChecks = 0;
     // What the assertion handler was told, with the call in progress then.
     struct FailedCheck {
         std::string text;
@@ -29,6 +28,9 @@ struct RunFacts {
     std::vector<FailedCheck> failedCheckList;
     std::vector<Expectation> expectations;
 };
+
+// "loaded", "refused" or "failed": the report and tvek-host's summary say it alike.
+const char* StatusName(PluginEntry::Status status);
 
 // Both return false when the file cannot be written. The report is written
 // after the shutdown, from the menus and windows as they were before it.

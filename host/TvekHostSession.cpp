@@ -162,7 +162,6 @@ void Session::Start() {
         ledger_.SlotCalled(call);
         // The library's consistency checks report through the assertion slot.
         if (call.slot != TVEK_STANDIN_SLOT(assertionHandler)) return;
-        ++facts_.failedChecks;
         TVEKPluginID plugin = 0;
         const int kind = TVEKDiagnosticsCurrentCall(&plugin);
         facts_.failedCheckList.push_back({call.args, plugin, kind, gFrame});
@@ -261,10 +260,9 @@ int Session::FindPlugin(const std::string& text) const {
     if (const int id = TVEKFindPluginBySignature(text.c_str()); id > 0) return id;
     for (int index = 0; index < TVEKCountPlugins(); ++index) {
         const int id = TVEKGetNthPlugin(index);
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        TVEKGetPluginInfo(id, name, path, signature, description);
-        const std::string file = path;
-        if (id > 0 && (text == name || file == text || file.ends_with("/" + text))) return id;
+        const PluginText info = InfoOf(id);
+        const std::string file = info.path;
+        if (id > 0 && (text == info.name || file == text || file.ends_with("/" + text))) return id;
     }
     return -1;
 }

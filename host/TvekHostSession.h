@@ -61,7 +61,6 @@ public:
     bool QuitRequested() const { return quit_ || host_.QuitRequested(); }
     // By signature, then by name, then by file (whole path or its end); -1: none.
     int FindPlugin(const std::string& text) const;
-    tvek_host::StandInHost& host() { return host_; }
 
 private:
     using StepResult = std::optional<std::string>;  // a failure, or nothing

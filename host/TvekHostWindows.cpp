@@ -1,6 +1,6 @@
 #include "TvekHostWindows.h"
 
-#include <TVEK/TVEKPlugin.h>
+#include "TvekHostLedger.h"
 
 namespace tvek_tool {
 
@@ -8,9 +8,8 @@ std::vector<Window> LiveWindows() {
     std::vector<Window> live;
     TVEKDiagnosticsEnumerateWindows(
         [](const TVEKDiagnosticsWindow* state, void* refcon) {
-            char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-            if (state->owner > 0) TVEKGetPluginInfo(state->owner, name, path, signature, description);
-            static_cast<std::vector<Window>*>(refcon)->push_back({*state, path, name});
+            const PluginText info = state->owner > 0 ? InfoOf(state->owner) : PluginText{};
+            static_cast<std::vector<Window>*>(refcon)->push_back({*state, info.path, info.name});
         },
         &live);
     return live;

@@ -79,6 +79,9 @@ struct Check {
     void (*run)(const Check& check, CheckRun& run);
     // Why it does not apply to this plugin, or null.
     const char* (*notFor)(const Target& target);
+    // Needs AddressSanitizer: preloaded into its process when this one has none,
+    // so it is skipped in-process then.
+    bool underAsan = false;
 };
 
 extern const std::vector<Check> kChecks;

@@ -50,6 +50,13 @@ constexpr char kEchoSignature[] = "tvek.examples.echo";
 const char* const kScreenKeys[] = {"a", "h", "shift+x", "ctrl+h", "Enter", "Escape", "Tab",
                                    "Backspace", "Space", "Left", "Up", "F1", "alt+q", "1"};
 
+// Steps of the validator's own, in the script form the session reads.
+std::string ScriptAt(int frame, const std::vector<std::string>& lines) {
+    std::string script;
+    for (const std::string& line : lines) script += "at " + std::to_string(frame) + " " + line + "\n";
+    return script;
+}
+
 std::string AircraftLoad(const Target& target) {
     return "aircraft load \"" + target.HomeInSim() + "/" + target.acf + "\"";
 }
@@ -137,10 +144,9 @@ void Driver::Trace(const std::vector<Step>& steps) {
     std::string text, plugins;
     for (int index = 0; index < TVEKCountPlugins(); ++index) {
         const int id = TVEKGetNthPlugin(index);
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        TVEKGetPluginInfo(id, name, path, signature, description);
-        plugins += (plugins.empty() ? "" : ", ") + std::to_string(id) + " " + name + " (" +
-                   signature + ")";
+        const tvek_tool::PluginText info = tvek_tool::InfoOf(id);
+        plugins += (plugins.empty() ? "" : ", ") + std::to_string(id) + " " + info.name + " (" +
+                   info.signature + ")";
     }
     if (plugins != plugins_) text += "plugins: " + plugins + "\n";
     plugins_ = plugins;
@@ -213,10 +219,8 @@ void Driver::Reload() {
 
 std::vector<std::string> Driver::Frame(const std::vector<std::string>& lines) {
     ++frame_;
-    std::string script;
-    for (const std::string& line : lines) script += "at " + std::to_string(frame_) + " " + line + "\n";
     std::vector<Step> steps;
-    if (auto error = tvek_tool::ReadScript(script, check_.name, steps))
+    if (auto error = tvek_tool::ReadScript(ScriptAt(frame_, lines), check_.name, steps))
         Fail("cannot run its own step: " + error->expected, TVEK_CALL_NONE, frame_);
     const size_t own = steps.size();
     if (input_)
@@ -307,10 +311,8 @@ std::vector<Step> Driver::RandomInput() {
         }
         if (!items.empty()) lines.push_back("menu " + items[pick(items.size())]);
     }
-    std::string script;
-    for (const std::string& line : lines) script += "at " + std::to_string(frame_) + " " + line + "\n";
     std::vector<Step> steps;
-    tvek_tool::ReadScript(script, "input", steps);
+    tvek_tool::ReadScript(ScriptAt(frame_, lines), "input", steps);
     return steps;
 }
 
@@ -352,9 +354,9 @@ void Driver::Poll() {
             Fail(tvek_tool::DescribeReport(report.report, report.text), report.kind, report.frame);
     }
     const auto ours = [this](int plugin) {
-        char name[256] = {}, path[256] = {}, signature[256] = {}, description[256] = {};
-        if (plugin > 0) TVEKGetPluginInfo(plugin, name, path, signature, description);
-        return run_.pluginPath == path;
+        const tvek_tool::PluginText info =
+            plugin > 0 ? tvek_tool::InfoOf(plugin) : tvek_tool::PluginText{};
+        return run_.pluginPath == info.path;
     };
     if (allocations_) {
         TvekAllocation kept[64];
@@ -548,7 +550,8 @@ const std::vector<Check> kChecks = {
     {"timing", 5, true, "no callback over 1 ms (its entry points aside)", &Runs<Timing>, nullptr},
     {"load-cycles", 5, true, "unloaded and loaded again, --cycles times (100)", &Runs<LoadCycles>,
      nullptr},
-    {"asan", 5, true, "the whole run under AddressSanitizer", &Runs<UnderAddressSanitizer>, nullptr},
+    {"asan", 5, true, "the whole run under AddressSanitizer", &Runs<UnderAddressSanitizer>, nullptr,
+     true},
 };
 
 const Check* CheckNamed(const std::string& name) {

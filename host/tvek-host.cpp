@@ -176,7 +176,8 @@ private:
 };
 
 int Run::Status() const {
-    if (session_.ledger().AnyFailure() || session_.facts().failedChecks || stepFailures_)
+    if (session_.ledger().AnyFailure() || !session_.facts().failedCheckList.empty() ||
+        stepFailures_)
         return kExitFailed;
     return EXIT_SUCCESS;
 }
@@ -185,23 +186,21 @@ void Run::Summary(int status, int framesRun) {
     int loaded = 0, refused = 0, failed = 0, enabled = 0;
     std::printf("tvek-host: summary: %d frames run\n", framesRun);
     for (const tvek_tool::PluginEntry& p : session_.ledger().Plugins()) {
-        static const char* const kStatus[] = {"loaded", "refused", "failed"};
         loaded += p.status == tvek_tool::PluginEntry::kLoaded;
         refused += p.status == tvek_tool::PluginEntry::kRefused;
         failed += p.status == tvek_tool::PluginEntry::kFailed;
         enabled += p.enabledAtEnd;
         std::string who = p.name.empty() ? p.path : p.name + " (" + p.signature + ") " + p.path;
-        std::printf("tvek-host:   %s: %s%s%s%s\n", kStatus[p.status], who.c_str(),
+        std::printf("tvek-host:   %s: %s%s%s%s\n", tvek_tool::StatusName(p.status), who.c_str(),
                     p.reason.empty() ? "" : ": ", p.reason.c_str(),
                     p.status != tvek_tool::PluginEntry::kLoaded ? ""
                     : p.enabledAtEnd                            ? ", enabled at the end"
                                                                 : ", disabled at the end");
     }
-    int expectFailures = 0;
-    for (const tvek_tool::Expectation& e : session_.facts().expectations) expectFailures += !e.passed;
     std::printf("tvek-host: %d loaded (%d enabled at the end), %d refused, %d failed; "
                 "%d failed checks, %d failed steps\n",
-                loaded, enabled, refused, failed, session_.facts().failedChecks, stepFailures_);
+                loaded, enabled, refused, failed,
+                static_cast<int>(session_.facts().failedCheckList.size()), stepFailures_);
     std::printf("tvek-host: exit status %d\n", status);
 }
 int Run::Go() {

@@ -382,7 +382,7 @@ int RunAsChild(const Options& options) {
     gResultFd = options.child.resultFd;
     PrepareProcess(options.settings);
     PipeResults results(gResultFd);
-    if (std::string(check->name) == "asan" && !UnderAddressSanitizer()) {
+    if (check->underAsan && !UnderAddressSanitizer()) {
         results.Skip("AddressSanitizer did not start in the check's process");
         return kExitPassed;
     }
@@ -444,14 +444,13 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
                                      "--sim", sim,
                                      "--plugin-path", pluginPath,
                                      "--result-fd", std::to_string(results[1])};
-    const bool asan = std::string(check.name) == "asan";
     if (!s.trace.empty()) args.insert(args.end(), {"--trace", s.trace});
     const pid_t child = fork();
     if (child == 0) {
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         close(results[0]);
-        if (asan && !UnderAddressSanitizer()) {
+        if (check.underAsan && !UnderAddressSanitizer()) {
             setenv("LD_PRELOAD", TVEK_ASAN_RUNTIME, 1);
             // Plugins' static objects that live until the end are not leaks
             // of theirs; the death callback writes the failure.
@@ -500,13 +499,13 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
     waitpid(child, &status, 0);
     std::istringstream lines(records);
     for (std::string line; std::getline(lines, line);) ReadRecord(line, outcome);
-    if (const std::string summary = AddressSanitizerSummary(outcome.output); !summary.empty())
+    const std::string summary = AddressSanitizerSummary(outcome.output);
+    if (!summary.empty())
         for (Failure& f : outcome.failures)
             if (f.reason == "AddressSanitizer found an error") f.reason = summary;
     const bool ended = WIFEXITED(status) && (WEXITSTATUS(status) == kExitPassed ||
                                              WEXITSTATUS(status) == tvek_tool::kExitCrashed);
     if (outcome.failures.empty() && !ended) {
-        const std::string summary = AddressSanitizerSummary(outcome.output);
         outcome.failures.push_back(
             {!summary.empty()          ? summary
              : WIFSIGNALED(status)     ? "its process ended by signal " + std::to_string(WTERMSIG(status))
@@ -519,7 +518,7 @@ Outcome RunInChild(const Options& options, const Check& check, const std::string
 Outcome RunHere(const Options& options, const Check& check, const Target& target,
                 const std::string& sim, const std::string& pluginPath) {
     Outcome outcome;
-    if (std::string(check.name) == "asan" && !UnderAddressSanitizer()) {
+    if (check.underAsan && !UnderAddressSanitizer()) {
         outcome.skipped = "AddressSanitizer runs in a check's own process only: leave out --in-process";
         return outcome;
     }
@@ -605,7 +604,7 @@ int Validate(Options& options) {
         const auto start = std::chrono::steady_clock::now();
         if (const char* why = check.notFor ? check.notFor(target) : nullptr) {
             outcome.skipped = why;
-        } else if (std::string(check.name) == "asan" && !s.inProcess && !UnderAddressSanitizer() &&
+        } else if (check.underAsan && !s.inProcess && !UnderAddressSanitizer() &&
                    !fs::is_regular_file(TVEK_ASAN_RUNTIME)) {
             outcome.skipped = std::string("no AddressSanitizer runtime (") + TVEK_ASAN_RUNTIME + ")";
         } else {
